@@ -147,6 +147,9 @@ const Case kCases[] = {
      {"A.Pause", "A.Resume"}},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class LifecycleRule : public testing::TestWithParam<Case> {};
 
 TEST_P(LifecycleRule, CallsFollowTheContract) {

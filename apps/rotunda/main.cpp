@@ -1,0 +1,116 @@
+// rotunda: the game. In a window by default; --headless runs without one at a fixed frame time.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "engine/engine.h"
+#include "scene/demo_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  bool headless = false;
+  std::optional<std::int64_t> frames;
+  float frameTime = 1.0f / 60.0f;
+  std::uint64_t seed = 1;
+  std::string dataDir;
+  std::string dataFiles;
+  std::string screenshot;
+  std::string report;
+  bool quiet = false;
+};
+
+// data/ beside the installed program (share/rotunda), else the source tree's.
+fs::path FindDataFiles(const char* argv0) {
+  std::error_code ec;
+  const fs::path exe = fs::canonical("/proc/self/exe", ec);
+  const fs::path base = ec ? fs::path(argv0).parent_path() : exe.parent_path();
+  const fs::path installed = base / "../share/rotunda";
+  if (fs::exists(installed / "remote-settings.json", ec)) return installed;
+  return ROTUNDA_SOURCE_DATA_DIR;
+}
+
+bool WriteReport(const fs::path& file, const rotunda::RunResult& result,
+                 const Options& options) {
+  nlohmann::ordered_json report;
+  report["frames"] = result.frames;
+  report["seconds"] = result.seconds;
+  report["seed"] = options.seed;
+  report["picturesMade"] = result.picturesMade;
+  std::ofstream out(file);
+  out << report.dump(2) << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"Rotunda: a one-touch arcade game. Tap to launch, break the door, miss the wall."};
+  app.add_flag("--headless", o.headless,
+               "Run without a window at a fixed frame time (600 frames unless --frames)");
+  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--frame-time", o.frameTime, "Seconds per headless frame (default 1/60)")
+      ->check(CLI::Range(0.001f, 1.0f));
+  app.add_option("--seed", o.seed, "Seed of the random source (default 1)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--data-dir", o.dataDir,
+                 "Where the preference store and the log live (default $XDG_DATA_HOME/rotunda)");
+  app.add_option("--data-files", o.dataFiles, "Folder of scene.json and remote-settings.json")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--screenshot", o.screenshot, "Write the last frame as a PNG file");
+  app.add_option("--report", o.report, "Write the run's figures as JSON");
+  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "rotunda: " << e.what() << "\n"
+              << "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] "
+                 "[--data-dir D] [--data-files D] [--screenshot FILE] [--report FILE]\n"
+              << "Run with --help for more information.\n";
+    return 2;
+  }
+
+  rotunda::EngineOptions engineOptions;
+  engineOptions.dataDir = o.dataDir.empty() ? rotunda::DefaultDataDir() : fs::path(o.dataDir);
+  engineOptions.dataFiles = o.dataFiles.empty() ? FindDataFiles(argv[0]) : fs::path(o.dataFiles);
+  engineOptions.seed = o.seed;
+  engineOptions.quiet = o.quiet || o.headless;
+
+  if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::cerr << "rotunda: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+              << "rotunda: run without a window instead: rotunda --headless --frames 600 "
+                 "--screenshot shot.png\n";
+    return 1;
+  }
+
+  rotunda::Engine engine(engineOptions);
+  rotunda::BuildDemoScene(engine.scene(), engine.pictures());
+
+  rotunda::RunOptions run;
+  run.headless = o.headless;
+  run.frames = o.frames;
+  run.frameTime = o.frameTime;
+  run.screenshot = o.screenshot;
+  const rotunda::RunResult result = engine.Run(run);
+  if (!result.ok) {
+    std::cerr << "rotunda: " << result.error << "\n";
+    return 1;
+  }
+  if (!o.report.empty() && !WriteReport(o.report, result, o)) {
+    std::cerr << "rotunda: cannot write the report " << o.report << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,149 @@
+#include "engine/engine.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/animation_system.h"
+#include "engine/desktop_device.h"
+#include "engine/frame_loop.h"
+#include "engine/json_remote_settings.h"
+#include "engine/offscreen.h"
+#include "engine/physics_world.h"
+#include "engine/renderer.h"
+#include "engine/seeded_random.h"
+#include "engine/spdlog_log.h"
+#include "engine/sqlite_preferences.h"
+#include "engine/ui_system.h"
+#include "engine/window.h"
+
+namespace rotunda {
+namespace {
+
+// A window frame longer than this (a stall, a debugger) counts as this much game time, so the
+// physics never has to catch up seconds at once.
+constexpr float kLongestFrame = 0.1f;
+
+}  // namespace
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "rotunda";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local/share/rotunda";
+  return std::filesystem::current_path() / ".rotunda";
+}
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  std::error_code ec;
+  std::filesystem::create_directories(options_.dataDir, ec);
+  log_ = std::make_unique<SpdlogLog>(ec ? std::filesystem::path{} : options_.dataDir / "rotunda.log",
+                                     options_.quiet);
+  if (ec)
+    log_->Error("cannot make the data directory " + options_.dataDir.string() + ": " +
+                ec.message() + "; nothing will be kept (choose another with --data-dir)");
+  random_ = std::make_unique<SeededRandom>(options_.seed);
+  preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
+  remoteSettings_ = JsonRemoteSettings::Load(
+      {options_.dataDir / "remote-settings.json", options_.dataFiles / "remote-settings.json"},
+      *log_);
+  device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+
+  Services services;
+  services.log = log_.get();
+  services.random = random_.get();
+  services.input = &input_;
+  services.preferences = preferences_.get();
+  services.remoteSettings = remoteSettings_.get();
+  services.device = device_.get();
+  scene_ = std::make_unique<Scene>(services);
+
+  physics_ = std::make_unique<PhysicsWorld>(*scene_);
+  animation_ = std::make_unique<AnimationSystem>(*scene_);
+  ui_ = std::make_unique<UiSystem>(*scene_, input_);
+  FrameSystems systems;
+  systems.scene = scene_.get();
+  systems.input = &input_;
+  systems.ui = ui_.get();
+  systems.physics = physics_.get();
+  systems.animation = animation_.get();
+  loop_ = std::make_unique<FrameLoop>(systems);
+  loop_->AddEndOfFrame([this] { preferences_->CommitFrame(); });
+}
+
+Engine::~Engine() {
+  if (preferences_) preferences_->CommitFrame();
+}
+
+Log& Engine::log() { return *log_; }
+
+void Engine::RunFrame(float seconds) { loop_->RunFrame(seconds); }
+
+RunResult Engine::Run(const RunOptions& run) {
+  scene_->Load();
+  return run.headless ? RunHeadless(run) : RunWindow(run);
+}
+
+RunResult Engine::RunHeadless(const RunOptions& run) {
+  RunResult result;
+  const std::int64_t frames = run.frames.value_or(600);
+  for (std::int64_t f = 1; f <= frames; ++f) {
+    input_.BeginFrame();
+    if (run.beforeFrame) run.beforeFrame(f, input_);
+    RunFrame(run.frameTime);
+  }
+  result.frames = frames;
+  result.seconds = scene_->time();
+  if (run.screenshot.empty()) return result;
+
+  // Only the last frame is drawn: a headless run pays for no picture it does not show.
+  std::string error;
+  auto target = OffscreenTarget::Create(&error);
+  if (!target) {
+    result.ok = false;
+    result.error = "cannot draw off-screen: " + error;
+    return result;
+  }
+  Renderer renderer(target->renderer(), pictures_, *log_);
+  renderer.Draw(*scene_);
+  result.picturesMade = renderer.picturesMade();
+  if (!renderer.SaveScreenshot(run.screenshot, &result.error)) result.ok = false;
+  return result;
+}
+
+RunResult Engine::RunWindow(const RunOptions& run) {
+  RunResult result;
+  std::string error;
+  auto window = Window::Open("Rotunda", *log_, &error);
+  if (!window) {
+    result.ok = false;
+    result.error = error;
+    return result;
+  }
+  Renderer renderer(window->renderer(), pictures_, *log_);
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
+    input_.BeginFrame();
+    const Window::Events events = window->Poll(input_);
+    if (events.quit) break;
+    if (events.pause) scene_->PauseApplication(*events.pause);
+    if (run.beforeFrame) run.beforeFrame(f, input_);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float seconds =
+        std::min(kLongestFrame, static_cast<float>((now - last) / ticksPerSecond));
+    last = now;
+    RunFrame(seconds > 0.0f ? seconds : run.frameTime);
+    renderer.Draw(*scene_);
+    if (!run.screenshot.empty() && run.frames && f == *run.frames)
+      result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);
+    window->Present();
+    result.frames = f;
+  }
+  result.seconds = scene_->time();
+  result.picturesMade = renderer.picturesMade();
+  return result;
+}
+
+}  // namespace rotunda

@@ -1,0 +1,95 @@
+// The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
+// or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
+//
+// [x] SQLite preference store committed at the end of every frame, remote settings from files
+// [x] headless frames with an optional off-screen screenshot of the last frame
+// [x] a resizable window with real frame times
+// [ ] remote settings fetched from a URL (the cached copy and the bundled file are read)
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/frame_input.h"
+#include "platform/painter.h"
+#include "platform/scene.h"
+
+namespace rotunda {
+
+class AnimationSystem;
+class DesktopDevice;
+class FrameLoop;
+class JsonRemoteSettings;
+class PhysicsWorld;
+class SeededRandom;
+class SpdlogLog;
+class SqlitePreferences;
+class UiSystem;
+
+struct EngineOptions {
+  std::filesystem::path dataDir;    // the preference store, caches and the log live here
+  std::filesystem::path dataFiles;  // data/scene.json and data/remote-settings.json
+  std::uint64_t seed = 1;           // the one random source
+  bool quiet = false;               // info lines only to the log file
+};
+
+struct RunOptions {
+  bool headless = false;
+  std::optional<std::int64_t> frames;  // stop after this many frames; none: until closed
+  float frameTime = 1.0f / 60.0f;      // seconds a headless frame; windows use real time
+  std::filesystem::path screenshot;    // the last frame, as PNG; empty: none
+  // Called before each frame with its number (1, 2, ...); fills the frame's pointer input.
+  std::function<void(std::int64_t frame, FrameInput& input)> beforeFrame;
+};
+
+struct RunResult {
+  std::int64_t frames = 0;
+  double seconds = 0.0;  // game time
+  std::size_t picturesMade = 0;
+  bool ok = true;
+  std::string error;  // why the run could not go on (no display, screenshot not written)
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+
+  Scene& scene() { return *scene_; }
+  PictureLibrary& pictures() { return pictures_; }
+  FrameInput& input() { return input_; }
+  Log& log();
+  const EngineOptions& options() const { return options_; }
+
+  // Loads the scene (its Awake and OnEnable calls) and runs frames until done.
+  RunResult Run(const RunOptions& run);
+  // One frame without drawing; the scene must be loaded.
+  void RunFrame(float seconds);
+
+ private:
+  RunResult RunHeadless(const RunOptions& run);
+  RunResult RunWindow(const RunOptions& run);
+
+  EngineOptions options_;
+  std::unique_ptr<SpdlogLog> log_;
+  std::unique_ptr<SeededRandom> random_;
+  std::unique_ptr<SqlitePreferences> preferences_;
+  std::unique_ptr<JsonRemoteSettings> remoteSettings_;
+  std::unique_ptr<DesktopDevice> device_;
+  FrameInput input_;
+  PictureLibrary pictures_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<AnimationSystem> animation_;
+  std::unique_ptr<UiSystem> ui_;
+  std::unique_ptr<FrameLoop> loop_;
+};
+
+// The default data directory: $XDG_DATA_HOME/rotunda, else ~/.local/share/rotunda.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace rotunda

@@ -1,0 +1,105 @@
+// The program's command line: bad arguments fail clearly with status 2; a headless run writes its
+// report and screenshot.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+Result RunCommand(const std::string& line) {
+  const std::string command = line + " 2>&1";
+  Result r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) r.output += buffer.data();
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+Result RunGame(const std::string& args) {
+  return RunCommand(std::string(ROTUNDA_BIN_DIR) + "/rotunda " + args);
+}
+
+fs::path TempDir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("rotunda-cli-" + name + "-" +
+                                                   std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(CommandLine, BadArgumentsFailWithStatusTwoAndSayWhich) {
+  struct Case {
+    const char* args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"--frames 0", "--frames"},
+      {"--frames lots", "--frames"},
+      {"--frame-time -1", "--frame-time"},
+      {"--seed -3", "--seed"},
+      {"--no-such-option", "--no-such-option"},
+      {"--data-files /no/such/folder", "/no/such/folder"},
+      {"--screenshot", "--screenshot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = RunGame(std::string("--headless ") + c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("usage: rotunda"), std::string::npos) << r.output;
+  }
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
+  const Result r = RunGame("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot",
+                             "--report", "--frame-time"})
+    EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, HeadlessRunWritesReportAndScreenshot) {
+  const fs::path dir = TempDir("run");
+  const Result r = RunGame("--headless --frames 30 --seed 5 --data-dir " + (dir / "data").string() +
+                       " --report " + (dir / "r.json").string() + " --screenshot " +
+                       (dir / "shot.png").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(dir / "r.json");
+  const auto report = nlohmann::json::parse(in);
+  EXPECT_EQ(report["frames"], 30);
+  EXPECT_NEAR(report["seconds"].get<double>(), 0.5, 1e-4);
+  EXPECT_GT(report["picturesMade"].get<int>(), 0);
+  ASSERT_TRUE(fs::exists(dir / "shot.png"));
+  std::ifstream png(dir / "shot.png", std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_TRUE(fs::exists(dir / "data" / "preferences.sqlite3"));
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowedRunPointsToHeadless) {
+  const std::string command = std::string(ROTUNDA_BIN_DIR) + "/rotunda";
+  const Result r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + command +
+                              " --frames 1 --data-dir /tmp/rotunda-cli-nodisplay");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+}  // namespace
