@@ -3,12 +3,20 @@
 
 namespace rotunda {
 
+class AdMediation;
+class Attribution;
+class CameraShake;
 class Device;
+class EventAnalytics;
+class Haptics;
 class Input;
 class Log;
 class Preferences;
+class PushMessaging;
 class Random;
+class RateUsDialog;
 class RemoteSettings;
+class WebRequests;
 
 struct Services {
   Log* log = nullptr;                        // not owned
@@ -17,6 +25,14 @@ struct Services {
   Preferences* preferences = nullptr;        // not owned
   RemoteSettings* remoteSettings = nullptr;  // not owned
   Device* device = nullptr;                  // not owned
+  WebRequests* webRequests = nullptr;        // not owned
+  AdMediation* adMediation = nullptr;        // not owned
+  Attribution* attribution = nullptr;        // not owned
+  PushMessaging* pushMessaging = nullptr;    // not owned
+  EventAnalytics* eventAnalytics = nullptr;  // not owned
+  CameraShake* cameraShake = nullptr;        // not owned
+  Haptics* haptics = nullptr;                // not owned
+  RateUsDialog* rateUs = nullptr;            // not owned
 };
 
 }  // namespace rotunda

@@ -1,0 +1,395 @@
+// The physics world over Box2D 2.4. Step order: sync bodies with the scene → placement and
+// rigidbody input in → b2World::Step → dynamic results out → begin-contact calls.
+#include "engine/physics_world.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace rotunda {
+namespace {
+
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+constexpr uint16 kCollideWithAll = 0xFFFF;
+constexpr uint16 kCollideWithNone = 0x0000;  // a switched-off collider keeps its fixture
+
+b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
+Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+b2BodyType ToB2(BodyType type) {
+  switch (type) {
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+  }
+  return b2_kinematicBody;
+}
+
+Collider2D* ColliderOf(b2Fixture* fixture) {
+  return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
+void LogError(const Scene& scene, const std::string& line) {
+  if (Log* log = scene.services().log) log->Error(line);
+}
+
+bool HasZeroScale(Vec3 scale) { return scale.x == 0.0f || scale.y == 0.0f; }
+
+// The wall's outline in body space, wound so that its inside collides. Box2D 2.4 chain edges
+// collide on their right side only, so a clockwise loop collides inside as it is; a mirroring
+// scale flips the winding and is undone here. A closing point that repeats the first is dropped.
+std::vector<b2Vec2> WallOutline(const std::vector<Vec2>& points, Vec3 scale) {
+  std::vector<b2Vec2> outline;
+  outline.reserve(points.size());
+  for (Vec2 p : points) outline.push_back({p.x * scale.x, p.y * scale.y});
+  const float minSquared = b2_linearSlop * b2_linearSlop;
+  if (outline.size() > 3 && b2DistanceSquared(outline.front(), outline.back()) <= minSquared)
+    outline.pop_back();
+  if (scale.x * scale.y < 0.0f) std::reverse(outline.begin(), outline.end());
+  return outline;
+}
+
+// The index of the first point too close to the next one (the last wraps to the first), or -1.
+int FirstCrowdedPoint(const std::vector<b2Vec2>& outline) {
+  const float minSquared = b2_linearSlop * b2_linearSlop;
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    if (b2DistanceSquared(outline[i], outline[(i + 1) % outline.size()]) <= minSquared)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Collects begin-contacts during a step, one per touching pair of fixtures: a body touching two
+// edges of a chain makes two Box2D contacts but one collision.
+class PhysicsWorld::ContactRecorder : public b2ContactListener {
+ public:
+  struct Began {
+    Collider2D* a = nullptr;  // not owned
+    Collider2D* b = nullptr;  // not owned
+    bool trigger = false;     // either side is a sensor
+  };
+
+  void BeginContact(b2Contact* contact) override {
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    if (++touching_[Key(a, b)] > 1) return;
+    began_.push_back({ColliderOf(a), ColliderOf(b), a->IsSensor() || b->IsSensor()});
+  }
+
+  // Also called outside a step, when a fixture is destroyed or a body switched off.
+  void EndContact(b2Contact* contact) override {
+    const auto it = touching_.find(Key(contact->GetFixtureA(), contact->GetFixtureB()));
+    if (it != touching_.end() && --it->second == 0) touching_.erase(it);
+  }
+
+  std::vector<Began> TakeBegan() { return std::exchange(began_, {}); }
+
+ private:
+  using PairKey = std::pair<const b2Fixture*, const b2Fixture*>;
+  static PairKey Key(const b2Fixture* a, const b2Fixture* b) { return std::minmax(a, b); }
+
+  std::map<PairKey, int> touching_;  // touching Box2D contacts per fixture pair
+  std::vector<Began> began_;         // in the order they began
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(scene),
+      recorder_(std::make_unique<ContactRecorder>()),
+      world_(std::make_unique<b2World>(b2Vec2{0.0f, 0.0f})) {
+  world_->SetContactListener(recorder_.get());
+  // Kinematic room parts are moved by placement, which does not wake a sleeping body: a resting
+  // character would sink into a turning wall.
+  world_->SetAllowSleeping(false);
+}
+
+PhysicsWorld::~PhysicsWorld() { world_->SetContactListener(nullptr); }
+
+void PhysicsWorld::Step(float seconds) {
+  // 1. The set of bodies, then each body's switches, settings and shapes.
+  SyncStructure();
+  for (BodySlot& slot : bodies_) SyncBody(slot);
+  // 2. Placement in, then the velocity set and the one-step force.
+  for (BodySlot& slot : bodies_) {
+    FollowObject(slot);
+    ApplyRigidbodyInput(slot);
+  }
+  // 3.
+  world_->Step(seconds > 0.0f ? seconds : 0.0f, kVelocityIterations, kPositionIterations);
+  // 4.
+  for (BodySlot& slot : bodies_) WriteBack(slot);
+  // 5.
+  DispatchContacts();
+}
+
+std::size_t PhysicsWorld::bodyCount() const {
+  return static_cast<std::size_t>(std::count_if(
+      bodies_.begin(), bodies_.end(), [](const BodySlot& s) { return s.body->IsEnabled(); }));
+}
+
+// --- 1. Sync with the scene ---------------------------------------------------------------------
+
+void PhysicsWorld::SyncStructure() {
+  if (structureSynced_ && scene_.structureVersion() == structureVersion_) return;
+  structureVersion_ = scene_.structureVersion();
+  structureSynced_ = true;
+  // Nothing is destroyed during play, so colliders and objects are only ever added.
+  for (Collider2D* collider : scene_.FindObjectsOfType<Collider2D>(true)) {
+    if (!known_.insert(collider).second) continue;
+    ColliderSlot c;
+    c.collider = collider;
+    c.box = dynamic_cast<BoxCollider2D*>(collider);
+    c.wall = dynamic_cast<WallCollider2D*>(collider);
+    SlotFor(*collider->gameObject()).colliders.push_back(std::move(c));
+  }
+  for (BodySlot& slot : bodies_) {
+    Rigidbody2D* rigidbody = slot.object->GetComponent<Rigidbody2D>();
+    if (rigidbody != slot.rigidbody) slot.massDirty = true;
+    slot.rigidbody = rigidbody;
+  }
+}
+
+PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
+  const auto [it, added] = bodyIndex_.try_emplace(&object, bodies_.size());
+  if (!added) return bodies_[it->second];
+  BodySlot& slot = bodies_.emplace_back();
+  slot.object = &object;
+  slot.writtenPosition = object.position().xy();
+  slot.writtenRotation = object.rotation();
+  b2BodyDef def;
+  def.type = b2_kinematicBody;  // SyncBodyConfig sets the Rigidbody2D's type
+  def.position = ToB2(slot.writtenPosition);
+  def.angle = slot.writtenRotation * kDegreesToRadians;
+  slot.body = world_->CreateBody(&def);
+  return slot;
+}
+
+void PhysicsWorld::SyncBody(BodySlot& slot) {
+  SyncBodyConfig(slot);
+  bool anyOn = false;
+  for (ColliderSlot& c : slot.colliders) {
+    SyncCollider(slot, c);
+    anyOn = anyOn || c.on;
+  }
+  // A dynamic body keeps moving while its colliders are off; a kinematic one has nothing to do.
+  const bool enabled = (anyOn || slot.rigidbody) && slot.object->activeInHierarchy();
+  if (slot.body->IsEnabled() != enabled) slot.body->SetEnabled(enabled);
+  if (slot.massDirty || (slot.rigidbody && slot.rigidbody->mass != slot.appliedMass))
+    ApplyMass(slot);
+}
+
+void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
+  const Rigidbody2D* rigidbody = slot.rigidbody;
+  b2Body& body = *slot.body;
+  const b2BodyType type = rigidbody ? ToB2(rigidbody->bodyType) : b2_kinematicBody;
+  if (body.GetType() != type) {
+    body.SetType(type);
+    slot.massDirty = true;
+  }
+  if (!rigidbody) return;
+  body.SetLinearDamping(rigidbody->linearDamping);
+  body.SetAngularDamping(rigidbody->angularDamping);
+  if (body.IsFixedRotation() != rigidbody->fixedRotation) {
+    body.SetFixedRotation(rigidbody->fixedRotation);
+    slot.massDirty = true;
+  }
+  if (body.IsBullet() != rigidbody->bullet) body.SetBullet(rigidbody->bullet);
+}
+
+void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c) {
+  const Vec3 scale = slot.object->lossyScale();
+  if (!c.attempted || !ShapeMatches(c, scale)) BuildFixture(slot, c, scale);
+  if (!c.fixture) {
+    c.on = false;
+    return;
+  }
+  const Collider2D& collider = *c.collider;
+  b2Fixture& fixture = *c.fixture;
+  if (fixture.IsSensor() != collider.isTrigger) fixture.SetSensor(collider.isTrigger);
+  fixture.SetFriction(collider.friction);
+  fixture.SetRestitution(collider.restitution);
+  if (fixture.GetDensity() != collider.density) {
+    fixture.SetDensity(collider.density);
+    slot.massDirty = true;
+  }
+  const bool on = collider.isActiveAndEnabled();
+  if (on == c.on) return;
+  b2Filter filter = fixture.GetFilterData();
+  filter.maskBits = on ? kCollideWithAll : kCollideWithNone;
+  fixture.SetFilterData(filter);
+  c.on = on;
+}
+
+bool PhysicsWorld::ShapeMatches(const ColliderSlot& c, Vec3 scale) {
+  if (!(c.builtScale == scale)) return false;
+  if (c.box) return c.box->size == c.builtSize && c.box->offset == c.builtOffset;
+  if (c.wall) return c.wall->points == c.builtPoints;
+  return true;
+}
+
+void PhysicsWorld::BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
+  if (c.fixture) {
+    slot.body->DestroyFixture(c.fixture);
+    c.fixture = nullptr;
+  }
+  c.attempted = true;
+  c.on = false;
+  c.builtScale = scale;
+  slot.massDirty = true;
+  const Collider2D& collider = *c.collider;
+  b2FixtureDef def;
+  def.friction = collider.friction;
+  def.restitution = collider.restitution;
+  def.density = collider.density;
+  def.isSensor = collider.isTrigger;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(c.collider);
+  def.filter.maskBits = kCollideWithNone;  // SyncCollider switches it on
+  if (c.box) {
+    c.builtSize = c.box->size;
+    c.builtOffset = c.box->offset;
+    b2PolygonShape shape;
+    if (!BoxShape(slot, c, scale, shape)) return;
+    def.shape = &shape;
+    c.fixture = slot.body->CreateFixture(&def);
+  } else if (c.wall) {
+    c.builtPoints = c.wall->points;
+    b2ChainShape shape;
+    if (!WallShape(slot, c, scale, shape)) return;
+    def.shape = &shape;
+    c.fixture = slot.body->CreateFixture(&def);
+  } else {
+    ReportOnce(c, "the Collider2D on \"" + slot.object->name() +
+                      "\" is neither a BoxCollider2D nor a WallCollider2D; use one of those");
+  }
+}
+
+bool PhysicsWorld::BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale,
+                            b2PolygonShape& shape) {
+  const BoxCollider2D& box = *c.box;
+  if (!(box.size.x > 0.0f && box.size.y > 0.0f)) {
+    ReportOnce(c, "BoxCollider2D on \"" + slot.object->name() + "\": size " +
+                      std::to_string(box.size.x) + " x " + std::to_string(box.size.y) +
+                      " is not a box; give both sides a length above 0");
+    return false;
+  }
+  const float halfWidth = 0.5f * std::abs(box.size.x * scale.x);
+  const float halfHeight = 0.5f * std::abs(box.size.y * scale.y);
+  // A box scaled (nearly) flat has no area for its mass; it is left out until it grows again.
+  if (4.0f * halfWidth * halfHeight <= b2_epsilon) return false;
+  shape.SetAsBox(halfWidth, halfHeight, {box.offset.x * scale.x, box.offset.y * scale.y}, 0.0f);
+  return true;
+}
+
+bool PhysicsWorld::WallShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale,
+                             b2ChainShape& shape) {
+  const std::string where = "WallCollider2D on \"" + slot.object->name() + "\": ";
+  const std::vector<b2Vec2> outline = WallOutline(c.wall->points, scale);
+  if (outline.size() < 3) {
+    ReportOnce(c, where + std::to_string(outline.size()) +
+                      " distinct points; points needs at least 3 for a closed outline");
+    return false;
+  }
+  if (const int i = FirstCrowdedPoint(outline); i >= 0) {
+    // A zero scale crowds every point; that is an animation passing through, not a fault.
+    if (!HasZeroScale(scale))
+      ReportOnce(c, where + "points " + std::to_string(i) + " and " +
+                        std::to_string((i + 1) % outline.size()) + " are closer than " +
+                        std::to_string(b2_linearSlop) +
+                        " units after scaling; drop one or space them further apart");
+    return false;
+  }
+  shape.CreateLoop(outline.data(), static_cast<int32>(outline.size()));
+  return true;
+}
+
+void PhysicsWorld::ReportOnce(ColliderSlot& c, const std::string& line) {
+  if (c.reported) return;
+  c.reported = true;
+  LogError(scene_, line);
+}
+
+// The Rigidbody2D's mass with the fixtures' centre and inertia, scaled to that mass; no mass set
+// (0 or less) leaves the density-based mass.
+void PhysicsWorld::ApplyMass(BodySlot& slot) {
+  slot.massDirty = false;
+  if (!slot.rigidbody) return;
+  slot.appliedMass = slot.rigidbody->mass;
+  b2Body& body = *slot.body;
+  if (body.GetType() != b2_dynamicBody) return;  // Box2D gives the others no mass
+  body.ResetMassData();
+  if (!(slot.appliedMass > 0.0f)) return;
+  b2MassData data;
+  body.GetMassData(&data);
+  data.I *= slot.appliedMass / data.mass;  // Box2D keeps a dynamic body's mass above 0
+  data.mass = slot.appliedMass;
+  body.SetMassData(&data);
+}
+
+// --- 2. Placement and rigidbody input in --------------------------------------------------------
+
+void PhysicsWorld::FollowObject(BodySlot& slot) {
+  b2Body& body = *slot.body;
+  if (!body.IsEnabled()) return;
+  const Vec2 position = slot.object->position().xy();
+  const float rotation = slot.object->rotation();
+  b2Vec2 p = ToB2(position);
+  float angle = rotation * kDegreesToRadians;
+  if (body.GetType() == b2_dynamicBody) {
+    // Game code moved it (back to the centre, say) when it differs from the last write-back.
+    const bool moved = !(position == slot.writtenPosition) || rotation != slot.writtenRotation;
+    if (!moved) p = body.GetPosition();
+    if (!moved && !body.IsFixedRotation()) angle = body.GetAngle();
+  }
+  if (p != body.GetPosition() || angle != body.GetAngle()) body.SetTransform(p, angle);
+}
+
+void PhysicsWorld::ApplyRigidbodyInput(BodySlot& slot) {
+  Rigidbody2D* rigidbody = slot.rigidbody;
+  if (!rigidbody) return;
+  b2Body& body = *slot.body;
+  // Only a dynamic body moves by velocity and force; the others follow their object.
+  const bool dynamic = body.GetType() == b2_dynamicBody;
+  if (rigidbody->velocitySet_ && dynamic) body.SetLinearVelocity(ToB2(rigidbody->velocity_));
+  rigidbody->velocitySet_ = false;
+  // A switched-off body drops the force: it is for the next step only.
+  if (dynamic && body.IsEnabled()) body.ApplyForceToCenter(ToB2(rigidbody->pendingForce_), true);
+  rigidbody->pendingForce_ = {};
+}
+
+// --- 4. and 5. Results out ----------------------------------------------------------------------
+
+void PhysicsWorld::WriteBack(BodySlot& slot) {
+  const b2Body& body = *slot.body;
+  if (!body.IsEnabled() || body.GetType() != b2_dynamicBody) return;
+  SceneObject& object = *slot.object;
+  const b2Vec2 p = body.GetPosition();
+  object.SetPosition({p.x, p.y, object.position().z});
+  if (!body.IsFixedRotation()) object.SetRotation(body.GetAngle() / kDegreesToRadians);
+  slot.rigidbody->velocity_ = FromB2(body.GetLinearVelocity());
+  // Read back rather than kept: a parent's transform may round the values.
+  slot.writtenPosition = object.position().xy();
+  slot.writtenRotation = object.rotation();
+}
+
+void PhysicsWorld::DispatchContacts() {
+  for (const ContactRecorder::Began& e : recorder_->TakeBegan()) {
+    // A contact call may switch the other side off; it then hears nothing.
+    if (e.a->isActiveAndEnabled())
+      scene_.DispatchContact(*e.a->gameObject(), {e.b->gameObject(), e.b}, e.trigger);
+    if (e.b->isActiveAndEnabled())
+      scene_.DispatchContact(*e.b->gameObject(), {e.a->gameObject(), e.a}, e.trigger);
+  }
+}
+
+}  // namespace rotunda
