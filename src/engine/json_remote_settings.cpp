@@ -1,0 +1,159 @@
+// Remote settings from a JSON object.
+#include "engine/json_remote_settings.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace rotunda {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct TextPosition {
+  std::size_t line = 1;    // from 1
+  std::size_t column = 1;  // from 1, in bytes
+};
+
+// `byte` is the parser's 1-based index of the last character it read (size + 1 at the end).
+TextPosition PositionOf(std::string_view text, std::size_t byte) {
+  const std::size_t offset = std::min(byte == 0 ? 0 : byte - 1, text.size());
+  TextPosition position;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+// The parser's own words without its "[json.exception...] parse error at ...: " prefix, since
+// the log line gives the position as file:line:column.
+std::string ParserMessage(const Json::parse_error& error) {
+  const std::string_view what = error.what();
+  const std::size_t start = what.find("parse error");
+  const std::size_t colon = start == std::string_view::npos ? start : what.find(": ", start);
+  return std::string(colon == std::string_view::npos ? what : what.substr(colon + 2));
+}
+
+}  // namespace
+
+std::unique_ptr<JsonRemoteSettings> JsonRemoteSettings::Load(
+    const std::vector<std::filesystem::path>& files, Log& log) {
+  std::unique_ptr<JsonRemoteSettings> settings(new JsonRemoteSettings());
+  for (const std::filesystem::path& file : files) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) continue;
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    if (!(stream && text << stream.rdbuf())) {
+      log.Error("remote settings: cannot read " + file.string() + "; trying the next file");
+      continue;
+    }
+    if (settings->Parse(text.str(), file.string(), log)) break;
+  }
+  return settings;
+}
+
+std::unique_ptr<JsonRemoteSettings> JsonRemoteSettings::FromText(std::string_view json,
+                                                                 std::string_view sourceName,
+                                                                 Log& log) {
+  std::unique_ptr<JsonRemoteSettings> settings(new JsonRemoteSettings());
+  settings->Parse(json, sourceName, log);
+  return settings;
+}
+
+bool JsonRemoteSettings::Parse(std::string_view json, std::string_view sourceName, Log& log) {
+  const std::string name(sourceName);
+  Json document;
+  try {
+    document = Json::parse(json.begin(), json.end());
+  } catch (const Json::parse_error& error) {
+    const TextPosition at = PositionOf(json, error.byte);
+    log.Error("remote settings: " + name + ":" + std::to_string(at.line) + ":" +
+              std::to_string(at.column) + ": " + ParserMessage(error) +
+              "; none of its values are used");
+    return false;
+  }
+  if (!document.is_object()) {
+    log.Error("remote settings: " + name + " holds " + document.type_name() +
+              " at the top level; expected an object of key -> number, bool or text; none of its "
+              "values are used");
+    return false;
+  }
+  for (const auto& [key, value] : document.items()) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+      values_.insert_or_assign(key, value.get<std::int64_t>());
+    } else if (value.is_number_unsigned()) {
+      const auto number = value.get<std::uint64_t>();
+      if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        values_.insert_or_assign(key, static_cast<std::int64_t>(number));
+      } else {
+        values_.insert_or_assign(key, static_cast<double>(number));
+      }
+    } else if (value.is_number_float()) {
+      values_.insert_or_assign(key, value.get<double>());
+    } else if (value.is_boolean()) {
+      values_.insert_or_assign(key, value.get<bool>());
+    } else if (value.is_string()) {
+      values_.insert_or_assign(key, value.get<std::string>());
+    } else {
+      log.Warning("remote settings: " + name + ": key \"" + key + "\" holds " + value.type_name() +
+                  "; expected a number, bool or text; it reads as its default");
+    }
+  }
+  source_ = name;
+  return true;
+}
+
+int JsonRemoteSettings::GetInt(std::string_view key, int defaultValue) const {
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (const auto* integer = std::get_if<std::int64_t>(&it->second)) {
+    return *integer >= kMin && *integer <= kMax ? static_cast<int>(*integer) : defaultValue;
+  }
+  const auto* real = std::get_if<double>(&it->second);
+  if (real == nullptr || std::trunc(*real) != *real || *real < kMin || *real > kMax) {
+    return defaultValue;  // NaN fails the first comparison, infinities the range
+  }
+  return static_cast<int>(*real);
+}
+
+float JsonRemoteSettings::GetFloat(std::string_view key, float defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (const auto* integer = std::get_if<std::int64_t>(&it->second)) {
+    return static_cast<float>(*integer);
+  }
+  if (const auto* real = std::get_if<double>(&it->second)) return static_cast<float>(*real);
+  return defaultValue;
+}
+
+bool JsonRemoteSettings::GetBool(std::string_view key, bool defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const auto* flag = std::get_if<bool>(&it->second);
+  return flag ? *flag : defaultValue;
+}
+
+std::string JsonRemoteSettings::GetString(std::string_view key,
+                                          std::string_view defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  const auto* text = std::get_if<std::string>(&it->second);
+  return text ? *text : std::string(defaultValue);
+}
+
+bool JsonRemoteSettings::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
+
+}  // namespace rotunda

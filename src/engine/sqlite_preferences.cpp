@@ -1,0 +1,454 @@
+// The preference store on disk. Sections: helpers, the database, opening, reads and writes.
+#include "engine/sqlite_preferences.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace rotunda {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 100;  // another program holding the file; a frame must not stall
+constexpr int kMaxAsideCounter = 1000;
+
+// Why a file could not be used: a damaged file is moved aside, an unusable place is left alone.
+enum class Trouble { None, Damaged, Unusable };
+
+Trouble TroubleOf(int resultCode) {
+  switch (resultCode & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:  // the file itself; if the folder is at fault, the fresh file fails too
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+      return Trouble::Damaged;
+    default:  // busy or locked by another program, disk full, I/O error: never move a good file
+      return Trouble::Unusable;
+  }
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
+}
+
+// "20240131-235959", local time, for the moved-aside file's name.
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
+  fs::path result = file;
+  result += std::string(suffix);
+  return result;
+}
+
+bool Exists(const fs::path& file) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(file, error));
+}
+
+bool IsFile(const fs::path& file) {
+  std::error_code error;
+  return fs::is_regular_file(fs::symlink_status(file, error));
+}
+
+bool NameTaken(const fs::path& file) {
+  return Exists(file) || Exists(WithSuffix(file, "-wal")) || Exists(WithSuffix(file, "-shm"));
+}
+
+// Moves `file` and its -wal and -shm aside, the WAL first so that a fresh file never meets an
+// old WAL. Returns the new name; `error` is set when the main file could not be moved.
+fs::path MoveAside(const fs::path& file, std::error_code& error) {
+  const fs::path base = WithSuffix(file, ".corrupt-" + TimeStamp());
+  fs::path aside = base;
+  for (int counter = 2; NameTaken(aside) && counter <= kMaxAsideCounter; ++counter) {
+    aside = WithSuffix(base, "-" + std::to_string(counter));
+  }
+  for (std::string_view companion : {"-wal", "-shm"}) {
+    const fs::path from = WithSuffix(file, companion);
+    if (!Exists(from)) continue;
+    std::error_code ignored;
+    fs::rename(from, WithSuffix(aside, companion), error);
+    if (error) fs::remove(from, ignored);  // a stale WAL beside a fresh file would be replayed
+    if (Exists(from)) return aside;        // `error` says why
+    error.clear();
+  }
+  fs::rename(file, aside, error);
+  return aside;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The database: one connection and the statements kept for the store's life.
+
+class SqlitePreferences::Database {
+ public:
+  struct Opened {
+    std::unique_ptr<Database> database;  // null on trouble
+    ValueMap values;
+    std::vector<std::string> warnings;  // rows skipped, WAL unavailable; the store still works
+    Trouble trouble = Trouble::None;
+    std::string reason;  // why it could not be used, for the log line
+  };
+
+  static Opened Open(const fs::path& file);
+
+  ~Database() {
+    for (sqlite3_stmt* statement : {begin_, commit_, rollback_, upsert_, remove_}) {
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db_);
+  }
+
+  // Writes every pending change in one transaction. Returns "" or SQLite's message, after
+  // rolling back so that the database keeps its last committed state.
+  std::string Commit(const PendingMap& pending) {
+    if (!Step(begin_)) return Failure();
+    for (const auto& [key, value] : pending) {
+      sqlite3_stmt* statement = value ? upsert_ : remove_;
+      sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (value) BindValue(statement, 2, *value);
+      const bool done = Step(statement);
+      sqlite3_clear_bindings(statement);
+      if (!done) return Failure();
+    }
+    if (!Step(commit_)) return Failure();
+    return {};
+  }
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+
+  // Runs a statement that returns no rows; false on failure, with the message in error_.
+  bool Step(sqlite3_stmt* statement) {
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
+  }
+
+  std::string Failure() {
+    std::string message = error_;
+    if (!sqlite3_get_autocommit(db_)) Step(rollback_);
+    return message;
+  }
+
+  static void BindValue(sqlite3_stmt* statement, int index, const Value& value) {
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+      sqlite3_bind_int(statement, index, *number);
+    } else {
+      const auto& text = std::get<std::string>(value);
+      sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                        SQLITE_STATIC);
+    }
+  }
+
+  // Each step below returns false with `reason` and `trouble` set.
+  bool Check(Opened& opened);        // quick_check
+  bool CheckSchema(Opened& opened);  // our table, or an empty database
+  bool Configure(Opened& opened);    // WAL, full sync, the table when missing
+  bool Load(Opened& opened);
+  bool Prepare(Opened& opened);
+  // `doing` says what failed ("cannot be read"), unless SQLite's code says what the file is.
+  bool Fail(Opened& opened, std::string doing) {
+    const int code = sqlite3_errcode(db_) & 0xff;
+    if (code == SQLITE_NOTADB) doing = "is not an SQLite database";
+    if (code == SQLITE_CORRUPT) doing = "is corrupt";
+    opened.trouble = TroubleOf(code);
+    opened.reason = std::move(doing) + " (" + sqlite3_errmsg(db_) + ")";
+    return false;
+  }
+  bool Damaged(Opened& opened, std::string reason) {
+    opened.trouble = Trouble::Damaged;
+    opened.reason = std::move(reason);
+    return false;
+  }
+  // Calls `row` for each row of `sql`; false when a step fails.
+  template <typename Row>
+  bool Query(const char* sql, Row row) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) row(statement);
+    sqlite3_finalize(statement);
+    return result == SQLITE_DONE;
+  }
+
+  sqlite3* db_;
+  std::string error_;
+  bool needsTable_ = false;  // an empty database, new or found
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+};
+
+SqlitePreferences::Database::Opened SqlitePreferences::Database::Open(const fs::path& file) {
+  Opened opened;
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (db == nullptr) {
+    opened.trouble = Trouble::Unusable;
+    opened.reason = "SQLite is out of memory";
+    return opened;
+  }
+  std::unique_ptr<Database> database(new Database(db));
+  if (result != SQLITE_OK) {
+    database->Fail(opened, "cannot be opened");
+  } else if (database->Check(opened) && database->CheckSchema(opened) &&
+             database->Configure(opened) && database->Load(opened) && database->Prepare(opened)) {
+    opened.database = std::move(database);
+    return opened;
+  }
+  // Keep a damaged file's WAL as it is for whoever looks at the moved-aside copy.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return opened;
+}
+
+// Check and CheckSchema only read, so that a damaged file is moved aside as it was found.
+bool SqlitePreferences::Database::Check(Opened& opened) {
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  std::string verdict;
+  const bool ran = Query("PRAGMA quick_check", [&](sqlite3_stmt* s) {
+    if (verdict.empty()) verdict = ColumnText(s, 0);  // the first problem is enough to say why
+  });
+  if (!ran) return Fail(opened, "cannot be checked");
+  if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + verdict + ")");
+  return true;
+}
+
+bool SqlitePreferences::Database::CheckSchema(Opened& opened) {
+  std::vector<std::string> tables;
+  const bool listed = Query(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\' ORDER BY name",
+      [&](sqlite3_stmt* s) { tables.push_back(ColumnText(s, 0)); });
+  if (!listed) return Fail(opened, "cannot be read");
+  bool found = false;
+  std::string names;
+  for (const std::string& table : tables) {
+    found = found || table == "preferences";
+    names += (names.empty() ? "" : ", ") + table;
+  }
+  if (!found && !tables.empty()) {
+    return Damaged(opened, "holds other tables (" + names + ") and no preferences table");
+  }
+  if (!found) {
+    needsTable_ = true;
+    return true;
+  }
+  std::string columns;
+  bool keyIsPrimary = false;
+  Query("PRAGMA table_info(preferences)", [&](sqlite3_stmt* s) {
+    const std::string name = ColumnText(s, 1);
+    if (name == "key") keyIsPrimary = sqlite3_column_int(s, 5) == 1;
+    columns += (columns.empty() ? "" : ", ") + name;
+  });
+  if (columns != "key, value" || !keyIsPrimary) {
+    return Damaged(opened, "has a preferences table of columns (" + columns +
+                               "); expected (key, value) with key the primary key");
+  }
+  return true;
+}
+
+bool SqlitePreferences::Database::Configure(Opened& opened) {
+  std::string mode;
+  if (!Query("PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { mode = ColumnText(s, 0); })) {
+    return Fail(opened, "cannot be read");
+  }
+  if (mode != "wal") {
+    opened.warnings.push_back("runs in journal mode \"" + mode +
+                              "\" because this file system does not allow WAL; still safe, "
+                              "but commits are slower");
+  }
+  // FULL: a commit is on disk when CommitFrame returns, so a power loss keeps it.
+  if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Fail(opened, "cannot be configured");
+  }
+  // Untyped `value` keeps what is bound: an INTEGER stays an int, a TEXT stays a text.
+  const char* create =
+      "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL "
+      "CHECK (typeof(value) IN ('integer', 'text'))) WITHOUT ROWID";
+  if (needsTable_ && sqlite3_exec(db_, create, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Fail(opened, "cannot be written");
+  }
+  return true;
+}
+
+bool SqlitePreferences::Database::Load(Opened& opened) {
+  const bool read = Query("SELECT key, value FROM preferences", [&](sqlite3_stmt* s) {
+    std::string key = ColumnText(s, 0);
+    const int type = sqlite3_column_type(s, 1);
+    const sqlite3_int64 number = type == SQLITE_INTEGER ? sqlite3_column_int64(s, 1) : 0;
+    const bool fits = number >= std::numeric_limits<std::int32_t>::min() &&
+                      number <= std::numeric_limits<std::int32_t>::max();
+    if (type == SQLITE_TEXT) {
+      opened.values.emplace(std::move(key), ColumnText(s, 1));
+    } else if (type == SQLITE_INTEGER && fits) {
+      opened.values.emplace(std::move(key), static_cast<std::int32_t>(number));
+    } else {
+      opened.warnings.push_back("skipped key \"" + key +
+                                "\": its value is neither a 32-bit int nor a text; it reads as "
+                                "its default until written again");
+    }
+  });
+  return read || Fail(opened, "cannot be read");
+}
+
+bool SqlitePreferences::Database::Prepare(Opened& opened) {
+  const std::pair<sqlite3_stmt**, const char*> statements[] = {
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+      {&upsert_,
+       "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
+       "ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
+      {&remove_, "DELETE FROM preferences WHERE key = ?1"},
+  };
+  for (const auto& [statement, sql] : statements) {
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
+        SQLITE_OK) {
+      return Fail(opened, "cannot be prepared for writing");
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening.
+
+SqlitePreferences::SqlitePreferences(fs::path path, Log& log) : path_(std::move(path)), log_(log) {}
+
+SqlitePreferences::~SqlitePreferences() {
+  CommitFrame();
+  if (database_ && !pending_.empty()) {
+    log_.Error("preferences: " + std::to_string(pending_.size()) +
+               " changed keys are lost: " + path_.string() + " could not take them before closing");
+  }
+}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log) {
+  std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(file, log));
+  const std::string inMemory = "; keeping preferences in memory only, nothing will be kept";
+  try {
+    std::error_code error;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
+    if (error) {
+      log.Error("preferences: cannot create the folder " + file.parent_path().string() + " (" +
+                error.message() + ")" + inMemory);
+      return store;
+    }
+    Database::Opened opened = Database::Open(file);
+    if (opened.trouble == Trouble::Damaged && IsFile(file)) {
+      const fs::path aside = MoveAside(file, error);
+      if (error) {
+        log.Error("preferences: " + file.string() + " " + opened.reason +
+                  " and cannot be moved aside to " + aside.string() + " (" + error.message() + ")" +
+                  inMemory);
+        return store;
+      }
+      log.Error("preferences: " + file.string() + " " + opened.reason + "; moved it aside to " +
+                aside.string() + " and started an empty store");
+      opened = Database::Open(file);
+    }
+    if (!opened.database) {
+      log.Error("preferences: cannot use " + file.string() + ": it " + opened.reason + inMemory);
+      return store;
+    }
+    for (const std::string& warning : opened.warnings) {
+      log.Warning("preferences: " + file.string() + " " + warning);
+    }
+    store->database_ = std::move(opened.database);
+    store->values_ = std::move(opened.values);
+  } catch (const std::exception& e) {
+    store->database_.reset();
+    log.Error("preferences: cannot open " + file.string() + " (" + e.what() + ")" + inMemory);
+  }
+  return store;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads and writes.
+
+std::int32_t SqlitePreferences::GetInt(std::string_view key, std::int32_t defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const auto* number = std::get_if<std::int32_t>(&it->second);
+  return number ? *number : defaultValue;
+}
+
+std::string SqlitePreferences::GetString(std::string_view key,
+                                         std::string_view defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  const auto* text = std::get_if<std::string>(&it->second);
+  return text ? *text : std::string(defaultValue);
+}
+
+bool SqlitePreferences::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
+
+void SqlitePreferences::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
+
+void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
+  Write(key, Value(std::in_place_type<std::string>, value));
+}
+
+void SqlitePreferences::DeleteKey(std::string_view key) {
+  if (HasKey(key)) Write(key, std::nullopt);
+}
+
+// Looks up before inserting so that rewriting a known key allocates no new key.
+void SqlitePreferences::Write(std::string_view key, std::optional<Value> value) {
+  if (!value) {
+    if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  } else if (const auto it = values_.find(key); it != values_.end()) {
+    it->second = *value;
+  } else {
+    values_.emplace(std::string(key), *value);
+  }
+  if (!database_) return;
+  if (const auto it = pending_.find(key); it != pending_.end()) {
+    it->second = std::move(value);
+  } else {
+    pending_.emplace(std::string(key), std::move(value));
+  }
+}
+
+void SqlitePreferences::CommitFrame() {
+  if (pending_.empty() || !database_) return;
+  const std::string error = database_->Commit(pending_);
+  if (error.empty()) {
+    if (lastCommitFailed_) log_.Info("preferences: commits to " + path_.string() + " work again");
+    lastCommitFailed_ = false;
+    pending_.clear();
+    return;
+  }
+  if (!lastCommitFailed_) {
+    log_.Error("preferences: cannot commit " + std::to_string(pending_.size()) +
+               " changed keys to " + path_.string() + " (" + error +
+               "); keeping them and trying again at the end of each frame");
+  }
+  lastCommitFailed_ = true;
+}
+
+void SqlitePreferences::Save() { CommitFrame(); }
+
+}  // namespace rotunda
