@@ -204,6 +204,9 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const Services& services() const { return services_; }
+  // The scene assembly adds the services its own components provide (the camera shaker), before
+  // Load.
+  void SetServices(const Services& services) { services_ = services; }
 
   // --- Building -------------------------------------------------------------------------------
   // A new object, active, last among its parent's children (or the roots).

@@ -1,0 +1,169 @@
+#include "engine/cairo_painter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/vector.h"
+
+namespace rotunda {
+namespace {
+
+double Radians(float degrees) { return degrees * static_cast<double>(kDegreesToRadians); }
+
+void SetColor(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void AddStops(cairo_pattern_t* pattern, std::span<const GradientStop> stops) {
+  for (const GradientStop& s : stops)
+    cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.color.r, s.color.g, s.color.b,
+                                      s.color.a);
+}
+
+}  // namespace
+
+CairoPainter::CairoPainter(cairo_t* cairo, int width, int height)
+    : cairo_(cairo), width_(width), height_(height) {}
+
+std::vector<std::uint32_t> CairoPainter::PaintPicture(const PictureDef& def) {
+  if (def.width <= 0 || def.height <= 0) return {};
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, def.width, def.height),
+      cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  if (def.paint) {
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
+                                                          cairo_destroy);
+    CairoPainter painter(cr.get(), def.width, def.height);
+    def.paint(painter);
+  }
+  cairo_surface_flush(surface.get());
+
+  // Rows may be padded; copy them packed.
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(def.width) * def.height);
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < def.height; ++y)
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * def.width], data + y * stride,
+                def.width * sizeof(std::uint32_t));
+  return pixels;
+}
+
+void CairoPainter::Save() { cairo_save(cairo_); }
+void CairoPainter::Restore() { cairo_restore(cairo_); }
+void CairoPainter::Translate(float x, float y) { cairo_translate(cairo_, x, y); }
+// With y down, Cairo's positive angle already turns clockwise on the picture.
+void CairoPainter::Rotate(float degrees) { cairo_rotate(cairo_, Radians(degrees)); }
+void CairoPainter::Scale(float sx, float sy) { cairo_scale(cairo_, sx, sy); }
+
+void CairoPainter::NewPath() { cairo_new_path(cairo_); }
+void CairoPainter::MoveTo(float x, float y) { cairo_move_to(cairo_, x, y); }
+void CairoPainter::LineTo(float x, float y) { cairo_line_to(cairo_, x, y); }
+void CairoPainter::CurveTo(float x1, float y1, float x2, float y2, float x3, float y3) {
+  cairo_curve_to(cairo_, x1, y1, x2, y2, x3, y3);
+}
+void CairoPainter::Arc(float cx, float cy, float radius, float fromDegrees, float toDegrees) {
+  cairo_arc(cairo_, cx, cy, radius, Radians(fromDegrees), Radians(toDegrees));
+}
+void CairoPainter::ClosePath() { cairo_close_path(cairo_); }
+void CairoPainter::Rectangle(float x, float y, float w, float h) {
+  cairo_rectangle(cairo_, x, y, w, h);
+}
+
+void CairoPainter::RoundedRectangle(float x, float y, float w, float h, float radius) {
+  const float r = std::clamp(radius, 0.0f, std::min(w, h) / 2.0f);
+  cairo_new_sub_path(cairo_);
+  cairo_arc(cairo_, x + w - r, y + r, r, Radians(-90), 0);
+  cairo_arc(cairo_, x + w - r, y + h - r, r, 0, Radians(90));
+  cairo_arc(cairo_, x + r, y + h - r, r, Radians(90), Radians(180));
+  cairo_arc(cairo_, x + r, y + r, r, Radians(180), Radians(270));
+  cairo_close_path(cairo_);
+}
+
+void CairoPainter::Circle(float cx, float cy, float radius) {
+  cairo_new_sub_path(cairo_);  // no line from the current point to the circle
+  cairo_arc(cairo_, cx, cy, radius, 0, 2 * 3.14159265358979323846);
+  cairo_close_path(cairo_);
+}
+
+void CairoPainter::Paint(bool preserve) {
+  if (preserve) {
+    cairo_fill_preserve(cairo_);
+  } else {
+    cairo_fill(cairo_);
+  }
+}
+
+void CairoPainter::Fill(Color color, bool preserve) {
+  SetColor(cairo_, color);
+  Paint(preserve);
+}
+
+void CairoPainter::FillLinear(float x0, float y0, float x1, float y1,
+                              std::span<const GradientStop> stops, bool preserve) {
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
+  AddStops(pattern, stops);
+  cairo_set_source(cairo_, pattern);
+  Paint(preserve);
+  cairo_pattern_destroy(pattern);  // the context keeps its own reference until the next source
+}
+
+void CairoPainter::FillRadial(float cx, float cy, float radius, std::span<const GradientStop> stops,
+                              bool preserve) {
+  cairo_pattern_t* pattern = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
+  AddStops(pattern, stops);
+  cairo_set_source(cairo_, pattern);
+  Paint(preserve);
+  cairo_pattern_destroy(pattern);
+}
+
+void CairoPainter::Stroke(Color color, float lineWidth, bool preserve) {
+  SetColor(cairo_, color);
+  cairo_set_line_width(cairo_, lineWidth);
+  if (preserve) {
+    cairo_stroke_preserve(cairo_);
+  } else {
+    cairo_stroke(cairo_);
+  }
+}
+
+void CairoPainter::Clip() { cairo_clip(cairo_); }
+
+void CairoPainter::CenteredText(std::string_view text, float x, float y, float size, Color color,
+                                bool bold) {
+  const std::string utf8(text);  // Cairo wants a terminated string
+  cairo_save(cairo_);
+  cairo_new_path(cairo_);
+  cairo_select_font_face(cairo_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cairo_, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo_, utf8.c_str(), &extents);
+  // Centre the ink box, not the advance, so digits and capitals sit in the middle.
+  cairo_move_to(cairo_, x - (extents.x_bearing + extents.width / 2),
+                y - (extents.y_bearing + extents.height / 2));
+  SetColor(cairo_, color);
+  cairo_show_text(cairo_, utf8.c_str());
+  cairo_new_path(cairo_);
+  cairo_restore(cairo_);
+}
+
+void UnpremultiplyPixels(std::span<std::uint32_t> pixels) {
+  for (std::uint32_t& p : pixels) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0xff) continue;
+    if (a == 0) {
+      p = 0;
+      continue;
+    }
+    const auto channel = [&](int shift) {
+      const std::uint32_t c = (p >> shift) & 0xff;
+      return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) << shift;
+    };
+    p = (a << 24) | channel(16) | channel(8) | channel(0);
+  }
+}
+
+}  // namespace rotunda

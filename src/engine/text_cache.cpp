@@ -1,0 +1,197 @@
+#include "engine/text_cache.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace rotunda {
+namespace {
+
+constexpr const char* kFamily = "DejaVu Sans";
+constexpr int kMaxPixelSize = 512;  // larger asks are drawn at this size (textures stay small)
+
+struct FontFile {
+  std::string path;    // empty when fontconfig found nothing
+  std::string family;  // what fontconfig matched; another family when DejaVu is missing
+};
+
+FontFile MatchFont(bool bold) {
+  FontFile found;
+  if (!FcInit()) return found;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+      found.path = reinterpret_cast<const char*>(value);
+    if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+      found.family = reinterpret_cast<const char*>(value);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+std::string Key(std::string_view text, int pixelSize, bool bold) {
+  std::string key = std::to_string(pixelSize);
+  key += bold ? 'b' : 'r';
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+struct TextCache::Impl {
+  struct Entry {
+    std::string key;
+    TextTexture text;  // texture null: this text could not be rendered; not tried again
+  };
+  enum class Fonts { Unknown, Found, Missing };
+
+  Impl(SDL_Renderer* r, Log& l, std::size_t c)
+      : renderer(r), log(l), capacity(std::max<std::size_t>(c, 1)) {}
+  ~Impl();
+
+  bool FindFonts();
+  TTF_Font* FontOf(int pixelSize, bool bold);
+  TextTexture Render(const std::string& text, int pixelSize, bool bold);
+  void Insert(std::string key, TextTexture text);
+
+  SDL_Renderer* renderer;  // not owned
+  Log& log;
+  std::size_t capacity;
+  Fonts fonts = Fonts::Unknown;
+  bool ttfStarted = false;
+  std::string files[2];                              // regular, bold
+  std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
+  std::list<Entry> recent;                           // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
+};
+
+TextCache::Impl::~Impl() {
+  for (Entry& e : recent)
+    if (e.text.texture) SDL_DestroyTexture(e.text.texture);
+  for (auto& [size, font] : opened) TTF_CloseFont(font);
+  if (ttfStarted) TTF_Quit();
+}
+
+// Looks the files up once, on the first text, so a run that draws no text never asks fontconfig.
+bool TextCache::Impl::FindFonts() {
+  if (fonts != Fonts::Unknown) return fonts == Fonts::Found;
+  fonts = Fonts::Missing;
+  for (bool bold : {false, true}) {
+    const FontFile file = MatchFont(bold);
+    const char* weight = bold ? " (bold)" : "";
+    if (file.path.empty()) {
+      log.Error(std::string("text_cache: fontconfig found no font file for \"") + kFamily + "\"" +
+                weight + "; install fonts-dejavu-core (or any font fontconfig lists with " +
+                "fc-list); texts are not drawn");
+      return false;
+    }
+    if (file.family != kFamily)
+      log.Warning(std::string("text_cache: fontconfig has no \"") + kFamily + "\"" + weight +
+                  "; using \"" + file.family + "\" from " + file.path +
+                  "; install fonts-dejavu-core for the intended look");
+    files[bold ? 1 : 0] = file.path;
+  }
+  // TTF_Init counts its callers, so each cache starts and quits it once.
+  if (TTF_Init() != 0) {
+    log.Error(std::string("text_cache: SDL_ttf did not start (") + TTF_GetError() +
+              "); texts are not drawn");
+    return false;
+  }
+  ttfStarted = true;
+  fonts = Fonts::Found;
+  return true;
+}
+
+TTF_Font* TextCache::Impl::FontOf(int pixelSize, bool bold) {
+  const auto key = std::make_pair(pixelSize, bold);
+  if (auto it = opened.find(key); it != opened.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(files[bold ? 1 : 0].c_str(), pixelSize);
+  if (!font) {
+    log.Error("text_cache: cannot open " + files[bold ? 1 : 0] + " at " +
+              std::to_string(pixelSize) + " px (" + TTF_GetError() +
+              "); check that the file is a readable TrueType font");
+    return nullptr;
+  }
+#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
+  TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+#endif
+  opened.emplace(key, font);
+  return font;
+}
+
+TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool bold) {
+  TTF_Font* font = FontOf(pixelSize, bold);
+  if (!font) return {};
+  // Wrap length 0: new lines only at the text's own line breaks.
+  SDL_Surface* surface =
+      TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+  if (!surface) {
+    log.Warning("text_cache: cannot render \"" + text + "\" (" + TTF_GetError() +
+                "); check that the text is UTF-8");
+    return {};
+  }
+  TextTexture made{SDL_CreateTextureFromSurface(renderer, surface), surface->w, surface->h};
+  SDL_FreeSurface(surface);
+  if (!made.texture) {
+    log.Warning("text_cache: cannot make a texture for \"" + text + "\" (" + SDL_GetError() + ")");
+    return {};
+  }
+  SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+  return made;
+}
+
+void TextCache::Impl::Insert(std::string key, TextTexture text) {
+  recent.push_front({key, text});
+  byKey.emplace(std::move(key), recent.begin());
+  while (recent.size() > capacity) {
+    Entry& oldest = recent.back();
+    if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
+    byKey.erase(oldest.key);
+    recent.pop_back();
+  }
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity)
+    : impl_(std::make_unique<Impl>(renderer, log, capacity)) {}
+
+TextCache::~TextCache() = default;
+
+TextTexture TextCache::Get(std::string_view text, int pixelSize, bool bold) {
+  if (text.empty() || pixelSize <= 0 || !impl_->FindFonts()) return {};
+  pixelSize = std::min(pixelSize, kMaxPixelSize);
+  std::string key = Key(text, pixelSize, bold);
+  if (auto it = impl_->byKey.find(key); it != impl_->byKey.end()) {
+    impl_->recent.splice(impl_->recent.begin(), impl_->recent, it->second);
+    return it->second->text;
+  }
+  const TextTexture made = impl_->Render(std::string(text), pixelSize, bold);
+  impl_->Insert(std::move(key), made);
+  return made;
+}
+
+bool TextCache::Holds(std::string_view text, int pixelSize, bool bold) const {
+  return impl_->byKey.contains(Key(text, std::min(pixelSize, kMaxPixelSize), bold));
+}
+
+std::size_t TextCache::size() const { return impl_->recent.size(); }
+
+std::size_t TextCache::capacity() const { return impl_->capacity; }
+
+}  // namespace rotunda

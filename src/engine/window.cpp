@@ -1,0 +1,131 @@
+#include "engine/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/frame_input.h"
+#include "engine/ui_layout.h"
+#include "platform/log.h"
+
+namespace rotunda {
+namespace {
+
+constexpr int kOpenHeight = 800;  // pixels, when the display has room; the width keeps 9:16
+
+// Logical target pixels (top-left, y down) to canvas pixels (bottom-left, y up).
+Vec2 ToCanvas(float x, float y) { return {x, kCanvasSize.y - y}; }
+
+SDL_Point OpeningSize() {
+  int height = kOpenHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
+    height = std::min(height, usable.h * 9 / 10);  // leave room for the title bar
+  height = std::max(height, 160);
+  return {height * static_cast<int>(kCanvasSize.x) / static_cast<int>(kCanvasSize.y), height};
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(std::string_view title, Log& log, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = "window: " + why + " (" + SDL_GetError() + ")";
+    return nullptr;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return fail("SDL video did not start; set SDL_VIDEODRIVER (x11, wayland) or run --headless");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+  const SDL_Point size = OpeningSize();
+  SDL_Window* window =
+      SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    auto result = fail("cannot open a window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return result;
+  }
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) {
+    log.Warning(std::string("window: no accelerated renderer (") + SDL_GetError() +
+                "); drawing in software");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer) {
+    auto result = fail("cannot make a renderer for the window");
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return result;
+  }
+  SDL_RenderSetLogicalSize(renderer, static_cast<int>(kCanvasSize.x),
+                           static_cast<int>(kCanvasSize.y));
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0)
+    log.Info("window: " + std::to_string(size.x) + " x " + std::to_string(size.y) + ", renderer " +
+             info.name);
+  return std::unique_ptr<Window>(new Window(window, renderer));
+}
+
+Window::~Window() {
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// The renderer's own event watch has already put mouse positions in logical pixels and finger
+// positions in 0..1 of the logical view, since a logical size is set.
+Window::Events Window::Poll(FrameInput& input) {
+  Events events;
+  const bool wasPaused = paused_;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        events.quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) events.quit = true;
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) paused_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED) paused_ = false;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        paused_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        paused_ = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touches also arrive as mouse events; the finger events below handle them.
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          input.PointerDown(ToCanvas(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          input.PointerMoved(ToCanvas(e.motion.x, e.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (finger_) break;  // a second finger is not a pointer
+        finger_ = e.tfinger.fingerId;
+        input.PointerDown(ToCanvas(e.tfinger.x * kCanvasSize.x, e.tfinger.y * kCanvasSize.y));
+        break;
+      case SDL_FINGERMOTION:
+        if (finger_ == e.tfinger.fingerId)
+          input.PointerMoved(ToCanvas(e.tfinger.x * kCanvasSize.x, e.tfinger.y * kCanvasSize.y));
+        break;
+      case SDL_FINGERUP:
+        if (finger_ == e.tfinger.fingerId) finger_.reset();
+        break;
+      default:
+        break;
+    }
+  }
+  // A minimise and restore within one poll is no pause at all.
+  if (paused_ != wasPaused) events.pause = paused_;
+  return events;
+}
+
+void Window::Present() { SDL_RenderPresent(renderer_); }
+
+}  // namespace rotunda
