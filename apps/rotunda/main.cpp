@@ -10,7 +10,9 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "scene/demo_scene.h"
+#include "scene/bot.h"
+#include "scene/game.h"
+#include "scene/scene_data.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ struct Options {
   std::string dataFiles;
   std::string screenshot;
   std::string report;
+  std::string taps;
+  bool bot = false;
   bool quiet = false;
 };
 
@@ -38,13 +42,7 @@ fs::path FindDataFiles(const char* argv0) {
   return ROTUNDA_SOURCE_DATA_DIR;
 }
 
-bool WriteReport(const fs::path& file, const rotunda::RunResult& result,
-                 const Options& options) {
-  nlohmann::ordered_json report;
-  report["frames"] = result.frames;
-  report["seconds"] = result.seconds;
-  report["seed"] = options.seed;
-  report["picturesMade"] = result.picturesMade;
+bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
   std::ofstream out(file);
   out << report.dump(2) << "\n";
   return static_cast<bool>(out);
@@ -68,6 +66,10 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   app.add_option("--screenshot", o.screenshot, "Write the last frame as a PNG file");
   app.add_option("--report", o.report, "Write the run's figures as JSON");
+  app.add_flag("--bot", o.bot, "Let the bot play through the pointer input");
+  app.add_option("--taps", o.taps, "Play pointer-downs from a file of lines \"frame x y\"")
+      ->check(CLI::ExistingFile)
+      ->excludes("--bot");
   app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
 
   try {
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "rotunda: " << e.what() << "\n"
               << "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] "
-                 "[--data-dir D] [--data-files D] [--screenshot FILE] [--report FILE]\n"
+                 "[--data-dir D] [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
               << "Run with --help for more information.\n";
     return 2;
   }
@@ -95,20 +97,38 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Headless runs play their sound into SDL's dummy driver; a setting of the user's wins.
+  if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+
   rotunda::Engine engine(engineOptions);
-  rotunda::BuildDemoScene(engine.scene(), engine.pictures());
+  std::unique_ptr<rotunda::Game> game;
+  std::optional<rotunda::TapScript> taps;
+  try {
+    game = std::make_unique<rotunda::Game>(engine);
+    if (!o.taps.empty()) taps = rotunda::TapScript::Load(o.taps);
+  } catch (const std::exception& e) {
+    std::cerr << "rotunda: " << e.what() << "\n";
+    return 1;
+  }
+  std::optional<rotunda::Bot> bot;
+  if (o.bot) bot.emplace(game->objects(), o.seed);
 
   rotunda::RunOptions run;
   run.headless = o.headless;
   run.frames = o.frames;
   run.frameTime = o.frameTime;
   run.screenshot = o.screenshot;
+  if (bot) {
+    run.beforeFrame = [&bot](std::int64_t f, rotunda::FrameInput& in) { bot->BeforeFrame(f, in); };
+  } else if (taps) {
+    run.beforeFrame = [&taps](std::int64_t f, rotunda::FrameInput& in) { taps->BeforeFrame(f, in); };
+  }
   const rotunda::RunResult result = engine.Run(run);
   if (!result.ok) {
     std::cerr << "rotunda: " << result.error << "\n";
     return 1;
   }
-  if (!o.report.empty() && !WriteReport(o.report, result, o)) {
+  if (!o.report.empty() && !WriteReport(o.report, game->Report(result))) {
     std::cerr << "rotunda: cannot write the report " << o.report << "\n";
     return 1;
   }

@@ -72,8 +72,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   loop_->AddEndOfFrame([this] { preferences_->CommitFrame(); });
 }
 
-Engine::~Engine() {
+Engine::~Engine() { EndScene(); }
+
+void Engine::EndScene() {
   if (preferences_) preferences_->CommitFrame();
+  loop_.reset();
+  ui_.reset();
+  animation_.reset();
+  physics_.reset();
+  scene_.reset();
 }
 
 Log& Engine::log() { return *log_; }

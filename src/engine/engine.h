@@ -69,6 +69,10 @@ class Engine {
   RunResult Run(const RunOptions& run);
   // One frame without drawing; the scene must be loaded.
   void RunFrame(float seconds);
+  // Commits the store and takes the scene down with its systems. Services that the scene's
+  // components refer to but the engine does not own (the game's audio mixer) call this before
+  // they go.
+  void EndScene();
 
  private:
   RunResult RunHeadless(const RunOptions& run);

@@ -1,0 +1,42 @@
+// Start-up cost of the game's sounds: synthesising every clip (the goal: under 100 ms in all),
+// and each clip on its own to show where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "scene/sound_clips.h"
+
+namespace rotunda {
+namespace {
+
+void SynthesiseAllClips(benchmark::State& state) {
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    samples = 0;
+    for (const std::string& name : ClipNames()) {
+      auto clip = SynthesiseClip(name);
+      samples += clip.size();
+      benchmark::DoNotOptimize(clip.data());
+    }
+  }
+  state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(SynthesiseAllClips)->Unit(benchmark::kMillisecond);
+
+void SynthesiseOneClip(benchmark::State& state, const char* name) {
+  for (auto _ : state) {
+    auto clip = SynthesiseClip(name);
+    benchmark::DoNotOptimize(clip.data());
+  }
+}
+BENCHMARK_CAPTURE(SynthesiseOneClip, shoot, "shoot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SynthesiseOneClip, hit_fire, "hit_fire")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SynthesiseOneClip, hit_ice, "hit_ice")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SynthesiseOneClip, music_gameplay, "music_gameplay")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SynthesiseOneClip, music_tutorial, "music_tutorial")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SynthesiseOneClip, jingle_win, "jingle_win")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rotunda

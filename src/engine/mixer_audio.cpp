@@ -1,0 +1,317 @@
+#include "engine/mixer_audio.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace rotunda {
+namespace {
+
+bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mixer at a time
+
+constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
+
+int ToMixVolume(float volume) {
+  return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+std::string FormatScale(float scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(scale));
+  return text;
+}
+
+}  // namespace
+
+// --- AudioMixer -------------------------------------------------------------------------------
+
+AudioMixer::AudioMixer(Log& log) : log_(log) {
+  if (gMixerOpen) {
+    log_.Error("audio: a second AudioMixer was made while one is open; it stays silent (make one "
+               "mixer per program and give it to every source)");
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log_.Warning(std::string("audio: SDL audio did not start (") + SDL_GetError() +
+                 "); playing silently. Set SDL_AUDIODRIVER (pulseaudio, pipewire, alsa), or "
+                 "SDL_AUDIODRIVER=dummy for headless runs");
+    return;
+  }
+  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+    log_.Warning(std::string("audio: no output device (") + Mix_GetError() +
+                 "); playing silently. Check the sound server, or set SDL_AUDIODRIVER=dummy for "
+                 "headless runs");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  Mix_AllocateChannels(0);  // sources acquire theirs
+  open_ = true;
+  gMixerOpen = true;
+}
+
+AudioMixer::~AudioMixer() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  for (auto& [name, clip] : clips_) FreeChunk(clip);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  gMixerOpen = false;
+}
+
+void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples, int sampleRate) {
+  Clip& clip = clips_[std::move(name)];
+  FreeChunk(clip);
+  clip.samples = std::move(monoSamples);
+  clip.sampleRate = std::max(sampleRate, 1);
+}
+
+bool AudioMixer::HasClip(std::string_view name) const { return clips_.find(name) != clips_.end(); }
+
+double AudioMixer::ClipSeconds(std::string_view name) const {
+  const auto it = clips_.find(name);
+  if (it == clips_.end()) return 0.0;
+  return static_cast<double>(it->second.samples.size()) / it->second.sampleRate;
+}
+
+Mix_Chunk* AudioMixer::Chunk(std::string_view name) {
+  if (name.empty()) return nullptr;
+  const auto it = clips_.find(name);
+  if (it == clips_.end()) {
+    if (std::find(reportedUnknown_.begin(), reportedUnknown_.end(), name) ==
+        reportedUnknown_.end()) {
+      reportedUnknown_.emplace_back(name);
+      log_.Warning("audio: no clip named '" + std::string(name) +
+                   "'; plays nothing. Add it with AudioMixer::AddClip (the game's clips come "
+                   "from AddGameClips, scene/sound_clips.h)");
+    }
+    return nullptr;
+  }
+  Clip& clip = it->second;
+  if (!open_ || clip.samples.empty()) return nullptr;
+  if (!clip.chunk) Convert(clip);
+  return clip.chunk;
+}
+
+// From 16-bit mono at the clip's rate to whatever the device gave us.
+void AudioMixer::Convert(Clip& clip) {
+  int frequency = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, format,
+                        static_cast<Uint8>(channels), frequency) < 0) {
+    log_.Warning(std::string("audio: cannot convert a clip to the device format (") +
+                 SDL_GetError() + "); it plays nothing");
+    return;
+  }
+  const std::size_t bytes = clip.samples.size() * sizeof(std::int16_t);
+  clip.converted.assign(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)), 0);
+  std::memcpy(clip.converted.data(), clip.samples.data(), bytes);
+  cvt.buf = clip.converted.data();
+  cvt.len = static_cast<int>(bytes);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+    log_.Warning(std::string("audio: clip conversion failed (") + SDL_GetError() +
+                 "); it plays nothing");
+    clip.converted.clear();
+    return;
+  }
+  clip.converted.resize(cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes);
+  clip.chunk =
+      Mix_QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
+}
+
+void AudioMixer::FreeChunk(Clip& clip) {
+  if (clip.chunk) Mix_FreeChunk(clip.chunk);  // halts the channels playing it; keeps the buffer
+  clip.chunk = nullptr;
+  clip.converted.clear();
+}
+
+int AudioMixer::AcquireChannel() {
+  if (!open_) return -1;
+  if (freeChannels_.empty()) {
+    const int grown = channelsAllocated_ + kChannelBlock;
+    Mix_AllocateChannels(grown);
+    for (int c = grown - 1; c >= channelsAllocated_; --c) freeChannels_.push_back(c);
+    channelsAllocated_ = grown;
+  }
+  const int channel = freeChannels_.back();
+  freeChannels_.pop_back();
+  return channel;
+}
+
+void AudioMixer::ReleaseChannel(int channel) {
+  if (!open_ || channel < 0) return;
+  Mix_HaltChannel(channel);
+  Mix_Volume(channel, MIX_MAX_VOLUME);
+  freeChannels_.push_back(channel);
+}
+
+// --- MixerAudioSource -------------------------------------------------------------------------
+
+MixerAudioSource::MixerAudioSource(AudioMixer* mixer) : mixer_(mixer) {}
+
+MixerAudioSource::~MixerAudioSource() {
+  mixer_->ReleaseChannel(voiceChannel_);
+  for (const OneShot& shot : oneShots_) mixer_->ReleaseChannel(shot.channel);
+}
+
+void MixerAudioSource::Start() {
+  if (playOnStart) Play();
+}
+
+void MixerAudioSource::Play() {
+  if (!Admit("Play:" + clip.name, true)) return;
+  EndVoice();
+  voiceClip_ = clip.name;
+  voiceSeconds_ = mixer_->ClipSeconds(clip.name);
+  if (voiceSeconds_ <= 0.0) {
+    mixer_->Chunk(clip.name);  // logs an unknown name
+    return;
+  }
+  voiceState_ = VoiceState::Playing;
+  StartVoice(loop);
+}
+
+void MixerAudioSource::Pause() {
+  Admit("Pause", false);
+  if (voiceState_ == VoiceState::Playing) {
+    voiceState_ = VoiceState::Paused;
+    if (voiceOnDevice_) Mix_Pause(voiceChannel_);
+  }
+  for (const OneShot& shot : oneShots_) Mix_Pause(shot.channel);
+}
+
+void MixerAudioSource::Resume() {
+  if (!Admit("Resume", true)) return;
+  if (voiceState_ == VoiceState::Paused) {
+    voiceState_ = VoiceState::Playing;
+    if (voiceOnDevice_) Mix_Resume(voiceChannel_);
+  }
+  for (const OneShot& shot : oneShots_) Mix_Resume(shot.channel);
+}
+
+void MixerAudioSource::Stop() {
+  Admit("Stop", false);
+  EndVoice();
+  EndOneShots();
+}
+
+void MixerAudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
+  if (!Admit("OneShot:" + oneShot.name + "@" + FormatScale(volumeScale), true)) return;
+  Mix_Chunk* chunk = mixer_->Chunk(oneShot.name);
+  if (!chunk) return;
+  OneShot* slot = FreeOneShotSlot();
+  if (!slot) return;
+  slot->volumeScale = std::max(volumeScale, 0.0f);
+  slot->order = ++oneShotCount_;
+  Mix_Volume(slot->channel, ToMixVolume(volume * slot->volumeScale));
+  Mix_PlayChannel(slot->channel, chunk, 0);
+}
+
+void MixerAudioSource::OnDisable() {
+  if (voiceState_ == VoiceState::Playing) {
+    voiceState_ = VoiceState::Paused;
+    if (voiceOnDevice_) Mix_Pause(voiceChannel_);
+  }
+  EndOneShots();
+}
+
+void MixerAudioSource::Update() {
+  if (voiceState_ == VoiceState::Playing) {
+    position_ += scene().deltaTime();
+    FollowLoopFlag();
+    if (position_ >= voiceSeconds_) {
+      if (loop) {
+        position_ = std::fmod(position_, voiceSeconds_);
+        if (!deviceLooping_) StartVoice(true);  // `loop` was set during a single pass
+      } else {
+        // The device ends by itself (a single pass, or the expiry FollowLoopFlag set).
+        voiceState_ = VoiceState::Stopped;
+        position_ = 0.0;
+      }
+    }
+  }
+  ApplyVolume();
+}
+
+bool MixerAudioSource::voiceAudible() const {
+  return voiceOnDevice_ && Mix_Playing(voiceChannel_) != 0 && Mix_Paused(voiceChannel_) == 0;
+}
+
+bool MixerAudioSource::Admit(std::string request, bool ignorable) {
+  const bool admitted = !ignorable || isActiveAndEnabled();
+  if (!admitted) request.insert(0, "ignored ");
+  if (requests_.size() >= kMaxRequests)
+    requests_.erase(requests_.begin(), requests_.begin() + kMaxRequests / 2);
+  requests_.push_back(std::move(request));
+  return admitted;
+}
+
+void MixerAudioSource::StartVoice(bool looped) {
+  deviceLooping_ = looped;
+  deviceExpiring_ = false;
+  voiceOnDevice_ = false;
+  Mix_Chunk* chunk = mixer_->Chunk(voiceClip_);
+  if (!chunk) return;
+  if (voiceChannel_ < 0) voiceChannel_ = mixer_->AcquireChannel();
+  if (voiceChannel_ < 0) return;
+  Mix_Volume(voiceChannel_, ToMixVolume(volume));
+  voiceOnDevice_ = Mix_PlayChannel(voiceChannel_, chunk, looped ? -1 : 0) >= 0;
+}
+
+void MixerAudioSource::EndVoice() {
+  if (voiceOnDevice_) Mix_HaltChannel(voiceChannel_);
+  voiceOnDevice_ = false;
+  voiceState_ = VoiceState::Stopped;
+  position_ = 0.0;
+}
+
+void MixerAudioSource::EndOneShots() {
+  for (const OneShot& shot : oneShots_) Mix_HaltChannel(shot.channel);
+}
+
+// A slot whose channel is idle, a new one while under kMaxOneShots, else the oldest.
+MixerAudioSource::OneShot* MixerAudioSource::FreeOneShotSlot() {
+  for (OneShot& shot : oneShots_)
+    if (Mix_Playing(shot.channel) == 0) return &shot;
+  if (oneShots_.size() < static_cast<std::size_t>(kMaxOneShots)) {
+    const int channel = mixer_->AcquireChannel();
+    if (channel < 0) return nullptr;
+    oneShots_.push_back({channel, 1.0f, 0});
+    return &oneShots_.back();
+  }
+  OneShot& oldest = *std::min_element(
+      oneShots_.begin(), oneShots_.end(),
+      [](const OneShot& a, const OneShot& b) { return a.order < b.order; });
+  Mix_HaltChannel(oldest.channel);
+  return &oldest;
+}
+
+void MixerAudioSource::ApplyVolume() {
+  const float v = std::clamp(volume, 0.0f, 1.0f);
+  if (v == appliedVolume_) return;
+  appliedVolume_ = v;
+  if (voiceChannel_ >= 0) Mix_Volume(voiceChannel_, ToMixVolume(v));
+  for (const OneShot& shot : oneShots_) Mix_Volume(shot.channel, ToMixVolume(v * shot.volumeScale));
+}
+
+// `loop` is read at the clip's end: a device channel started to repeat is told to halt at the end
+// of this pass when `loop` goes off, and to go on again when it comes back.
+void MixerAudioSource::FollowLoopFlag() {
+  if (!voiceOnDevice_ || !deviceLooping_) return;
+  if (!loop && !deviceExpiring_) {
+    const double left = std::max(voiceSeconds_ - position_, 0.001);
+    Mix_ExpireChannel(voiceChannel_, static_cast<int>(std::ceil(left * 1000.0)));
+    deviceExpiring_ = true;
+  } else if (loop && deviceExpiring_) {
+    Mix_ExpireChannel(voiceChannel_, -1);
+    deviceExpiring_ = false;
+  }
+}
+
+}  // namespace rotunda

@@ -1,0 +1,253 @@
+#include "game/run/main_menu.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "game/combat/door.h"
+#include "game/combat/player.h"
+#include "game/combat/player_pool.h"
+#include "game/run/room_man.h"
+#include "game/state/saved_state.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/preferences.h"
+#include "platform/rate_us.h"
+#include "platform/remote_settings.h"
+#include "platform/ui.h"
+
+namespace rotunda {
+
+MainMenu* MainMenu::mainMenu = nullptr;
+
+namespace {
+
+constexpr int kRoomReward = 40;           // tokens per passed room
+constexpr float kStageStep = 0.2f;        // stage fill per passed room; the bar saturates at 1
+constexpr float kCoveredDistance = 5.0f;  // canvas plane distance while the UI covers the room
+constexpr float kPlayDistance = 100.0f;   // canvas plane distance during play
+
+// Switches one element of a scene array; a missing index is a scene fault that changes nothing.
+void SetActiveAt(const std::vector<SceneObject*>& objects, std::size_t index, bool value) {
+  if (index < objects.size() && objects[index]) objects[index]->SetActive(value);
+}
+
+void SetAllActive(const std::vector<SceneObject*>& objects, bool value) {
+  for (SceneObject* object : objects)
+    if (object) object->SetActive(value);
+}
+
+bool IsActiveAt(const std::vector<SceneObject*>& objects, std::size_t index) {
+  return index < objects.size() && objects[index] && objects[index]->activeSelf();
+}
+
+// The text on `holder` or below it (inactive ones included).
+Text* TextOn(SceneObject* holder) {
+  return holder ? holder->GetComponentInChildren<Text>(true) : nullptr;
+}
+
+}  // namespace
+
+void MainMenu::Awake() {
+  mainMenu = this;
+  const Preferences& preferences = *services().preferences;
+  const std::string poolName = saved::Read(preferences, saved::kPoolName);
+  const std::string playerName = saved::Read(preferences, saved::kPlayerName);
+  if (PlayerPool::playerPool) {
+    player = PlayerPool::playerPool->SpawnPlayerFromPool(poolName, playerName);
+  } else {
+    services().log->Error("MainMenu on \"" + gameObject()->name() +
+                          "\": no PlayerPool was created before it; put the PlayerPool's object "
+                          "before the main menu's in the scene");
+  }
+  // Created once at start-up; the winning screen switches itself off again.
+  SetActiveAt(screens, 1, true);
+}
+
+void MainMenu::OnEnable() {
+  ActivateScreens(false);
+  ActivateIcons(true);
+  ActivatePanels(false);
+  InitializeGamePlay();
+  isGameInBackground = true;
+}
+
+void MainMenu::OnDisable() { isGameInBackground = false; }
+
+void MainMenu::InitializeGamePlay() {
+  pauseButton->SetActive(false);
+  SceneObject* stageGroup = stage->gameObject()->parent();
+  if (stageGroup) stageGroup = stageGroup->parent();
+  if (stageGroup) stageGroup->SetActive(false);
+  hudScreenIcons->color = {0.0f, 0.0f, 0.0f, 0.0f};
+
+  tokens = saved::Read(*services().preferences, saved::kCurrentTokens);
+  reward->text = std::to_string(tokens);
+  CalculateBestReward();
+  DisplayBestReward();
+
+  hits = 0.0f;
+  maxHits = services().remoteSettings->GetFloat("max_hits_of_door", 3.0f);
+  maxHitsIncrement = services().remoteSettings->GetFloat("max_hits_increment_after_boss", 1.0f);
+  roomNum = 1;
+  stage->fillAmount = 0.0f;
+  if (Text* text = TextOn(stage->gameObject()->GetChild(0))) text->text = std::to_string(roomNum);
+
+  hitsPercentage->gameObject()->SetActive(false);
+  isPlayerWon = false;
+  isBossLevel = false;
+  fightBoss = false;
+
+  // The character is held at the centre: no taps, no movement.
+  if (player) {
+    player->SetEnabled(false);
+    player->gameObject()->SetPosition({0.0f, 0.0f, 0.0f});
+    player->gameObject()->SetRotation(0.0f);
+    player->hitNum = 0;
+    player->hitForce = 1;
+  }
+
+  roomMan->gameObject()->SetRotation(0.0f);
+  roomMan->StartLevelOne();
+  background->sprite = backgroundSprite;
+}
+
+void MainMenu::CalculateBestReward() {
+  const int best = saved::Read(*services().preferences, saved::kBestScore);
+  bestLevelReward = best;
+  if (best < tokens) {
+    bestLevelReward = tokens;
+    services().preferences->SetInt(saved::kBestScore.name, tokens);
+  }
+}
+
+void MainMenu::DisplayBestReward() {
+  if (panels.size() <= 4 || !panels[4]) return;
+  if (Text* text = TextOn(panels[4]->GetChild(0))) text->text = std::to_string(bestLevelReward);
+}
+
+void MainMenu::StartGamePlay() {
+  Preferences& preferences = *services().preferences;
+  const int previous = preferences.GetInt(saved::kNumOfGames, numOfGames);
+  numOfGames = previous + 1;
+  preferences.SetInt(saved::kNumOfGames, numOfGames);
+
+  // The background follows the kind that the opening room's door drew.
+  if (roomMan->currentRoom) {
+    if (Door* door = roomMan->currentRoom->GetComponentInChildren<Door>(true))
+      door->SetGameplayBackground(door->strength);
+  }
+
+  if (player) player->SetEnabled(true);
+  roomMan->SetEnabled(true);
+  hitsPercentage->gameObject()->SetActive(true);
+  hitsPercentage->text = "";
+  gameObject()->SetActive(false);  // OnDisable clears isGameInBackground
+  hudScreenIcons->color = {0.0f, 0.0f, 0.0f, 0.25f};
+  CheckGamePlayDaysNumber();
+}
+
+void MainMenu::CheckGamePlayDaysNumber() {
+  Preferences& preferences = *services().preferences;
+  const int today = services().device->LocalNow().dayOfYear;
+  // Only the day right after a day with a run counts; a gap or the turn of the year does not.
+  if (today - preferences.GetInt(saved::kPastDay, today) == 1) {
+    const int days = saved::Read(preferences, saved::kDayNumbers);
+    if (days == 6 || days == 29) SetActiveAt(screens, 2, true);
+    preferences.SetInt(saved::kDayNumbers.name, days + 1);
+  }
+  preferences.SetInt(saved::kPastDay, today);
+}
+
+void MainMenu::PassLevel() {
+  services().log->Info("passed");
+
+  isPlayerWon = false;
+  if (player) {
+    player->hitNum = 0;
+    player->hitForce = 1;
+    if (player->body2D) player->body2D->SetVelocity({0.0f, 0.0f});
+    player->SetEnabled(true);
+  }
+  Player::isShooting = false;
+  hits = 0.0f;
+  NumofLevelLoss = 0;
+
+  if (roomMan->hasBoss) {
+    tokens += kRoomReward;
+    isBossLevel = false;
+    if (player) player->gameObject()->SetPosition({0.0f, 0.0f, 0.0f});
+    maxHits += maxHitsIncrement;
+    numOfDefeatedBosses += 1;
+    stage->fillAmount = 0.0f;
+  } else {
+    // The mission screen opens at rooms 10 to 50 of this run, counted before the raise.
+    if (roomNum % 10 == 0 && roomNum >= 10 && roomNum <= 50) SetActiveAt(screens, 2, true);
+    tokens += kRoomReward;
+  }
+
+  roomNum += 1;
+  if (Text* text = TextOn(stage->gameObject()->GetChild(0))) text->text = std::to_string(roomNum);
+  stage->fillAmount = std::min(1.0f, stage->fillAmount + kStageStep);
+  roomMan->TransitionRoom();
+
+  reward->text = std::to_string(tokens);
+  services().preferences->SetInt(saved::kCurrentTokens.name, tokens);
+  Player::isDestroyDoor = false;
+}
+
+void MainMenu::Pause() {
+  isPaused = true;
+  if (player) player->SetEnabled(false);
+  roomMan->SetEnabled(false);
+  ActivatePanels(false);
+  ActivateIcons(false);
+  // Switched off first, so showing the object again does not reset the run.
+  SetEnabled(false);
+  gameObject()->SetActive(true);
+  SetActiveAt(panels, 0, true);
+  SetActiveAt(panels, 2, true);
+}
+
+void MainMenu::Resume() {
+  if (!isPaused) {
+    canvas->planeDistance = kCoveredDistance;
+    return;
+  }
+  isPaused = false;
+  if (player) player->SetEnabled(true);
+  roomMan->SetEnabled(true);
+  ActivatePanels(true);
+  ActivateIcons(true);
+  // The component is still off here, so neither its switch-off nor its switch-on step runs.
+  gameObject()->SetActive(false);
+  SetEnabled(true);
+  SetActiveAt(panels, 0, false);
+  const bool covered = IsActiveAt(screens, 1) || IsActiveAt(screens, 2);
+  canvas->planeDistance = covered ? kCoveredDistance : kPlayDistance;
+}
+
+void MainMenu::BackToMainMenu() {
+  Player::isDead = false;
+  roomMan->DisableAllRooms();
+  isPaused = false;
+  ActivatePanels(true);
+  ActivateIcons(true);
+  ActivateScreens(false);
+  SetEnabled(true);
+  InitializeGamePlay();
+  gameObject()->SetActive(true);
+}
+
+void MainMenu::RateUsNow() {
+  if (services().rateUs) services().rateUs->ShowWindow();
+}
+
+void MainMenu::ActivateScreens(bool value) { SetAllActive(screens, value); }
+
+void MainMenu::ActivateIcons(bool value) { SetAllActive(icons, value); }
+
+void MainMenu::ActivatePanels(bool value) { SetAllActive(panels, value); }
+
+}  // namespace rotunda

@@ -1,0 +1,97 @@
+#include "game/run/room_man.h"
+
+#include <string>
+
+#include "game/combat/player.h"
+#include "game/run/main_menu.h"
+#include "game/run/room.h"
+#include "platform/animation.h"
+#include "platform/log.h"
+
+namespace rotunda {
+
+namespace {
+
+constexpr float kBossBonus = 50.0f;  // degrees per second added per boss beaten since launch
+
+void SetTrigger(SceneObject* object, std::string_view trigger) {
+  if (!object) return;
+  if (auto* animator = object->GetComponent<Animator>()) animator->SetTrigger(trigger);
+}
+
+}  // namespace
+
+void RoomMan::Update() {
+  if (!Player::isDead) Spin();
+  if (testBool) {
+    testBool = false;
+    TransitionRoom();
+  }
+}
+
+void RoomMan::StartLevelOne() {
+  levelNum = 0;
+  currentRoom = levels[0];
+  currentRoom->SetActive(true);
+  SetTrigger(currentRoom, "GoIn");
+  services().log->Info("Starting level 1");
+  // The opening room never gets a boss, whatever its flag says.
+  CopyFromRoom();
+}
+
+void RoomMan::TransitionRoom() {
+  Log& log = *services().log;
+  log.Info("Called");
+  log.Info("Level: " + std::to_string(levelNum) + " Going out");
+  levelNum += 1;
+  // Not 0: the opening room never comes back in a run.
+  if (levelNum >= static_cast<int>(levels.size())) levelNum = 1;
+  // The leaving room stays on; its "GoOut" animation ends in Room::DisableMe.
+  SetTrigger(currentRoom, "GoOut");
+  currentRoom = levels[levelNum];
+  currentRoom->SetActive(true);
+  SetTrigger(currentRoom, "GoIn");
+  log.Info("Level: " + std::to_string(levelNum) + " Going In");
+  CopyFromRoom();
+}
+
+void RoomMan::ContinuePlaying() { CopyFromRoom(); }
+
+void RoomMan::DisableAllRooms() {
+  for (SceneObject* room : levels)
+    if (room) room->SetActive(false);
+}
+
+void RoomMan::MoveBoss() {
+  if (currentRoom) SetTrigger(currentRoom->FindChild("Room/Door/BossPlace"), "MoveBoss");
+}
+
+void RoomMan::Spin() {
+  const float rate = speed + kBossBonus * MainMenu::mainMenu->numOfDefeatedBosses;
+  const float step = rate * scene().deltaTime();
+  switch (direction) {
+    case Direction::CounterClockWise:
+      gameObject()->Rotate(step);
+      break;
+    case Direction::ClockWise:
+      gameObject()->Rotate(-step);
+      break;
+    default:
+      break;  // another value turns nothing
+  }
+}
+
+void RoomMan::MultiplyHitDamage() {
+  Player* player = MainMenu::mainMenu->player;
+  if (player->hitNum % 2 == 0) player->hitForce = 2;
+}
+
+void RoomMan::CopyFromRoom() {
+  const Room* room = currentRoom ? currentRoom->GetComponent<Room>() : nullptr;
+  if (!room) return;
+  speed = room->speed;
+  direction = room->direction;
+  hasBoss = room->hasBoss;
+}
+
+}  // namespace rotunda

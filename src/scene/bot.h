@@ -1,0 +1,48 @@
+// The bot plays through the same pointer input a person uses: it presses the menu's play control,
+// taps when the character faces the door (leading the door by its turn during the flight, with a
+// seeded small reaction delay, so that it sometimes misses), and on the lose screen presses its
+// control back to the menu. A tap script (lines "frame x y") plays fixed pointer-downs instead.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "engine/frame_input.h"
+#include "platform/scene.h"
+#include "scene/game_scene.h"
+
+namespace rotunda {
+
+class Bot {
+ public:
+  Bot(const GameObjects& game, std::uint64_t seed);
+
+  // Fills this frame's pointer input.
+  void BeforeFrame(std::int64_t frame, FrameInput& input);
+
+ private:
+  bool PressIfShown(const Button* button, FrameInput& input);
+  bool FacesDoor() const;
+
+  GameObjects game_;
+  std::mt19937_64 random_;  // the bot's own source: the game's draws stay as a person's would
+  int waitFrames_ = 0;      // reaction delay before the next tap or press
+  bool armed_ = false;      // a tap is decided and waits out the delay
+  bool sawLoseScreen_ = false;
+};
+
+// Pointer-downs read from a file of lines "frame x y" (canvas pixels, origin bottom-left).
+class TapScript {
+ public:
+  // A line that does not parse is an error naming the file and the line.
+  static TapScript Load(const std::filesystem::path& file);
+  void BeforeFrame(std::int64_t frame, FrameInput& input) const;
+
+ private:
+  std::multimap<std::int64_t, Vec2> taps_;
+};
+
+}  // namespace rotunda

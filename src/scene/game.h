@@ -1,0 +1,39 @@
+// The game put together on an engine: the SDK stand-ins, the audio mixer with our synthesised
+// clips, the scene from data/scene.json, the bot or a tap script, and the run report.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "scene/game_scene.h"
+
+namespace rotunda {
+
+class AudioMixer;
+class RunStatistics;
+class SdlHaptics;
+class UnfilledAdMediation;
+
+class Game {
+ public:
+  // Builds the scene on `engine`; throws SceneDataError for a bad data/scene.json.
+  explicit Game(Engine& engine);
+  ~Game();
+
+  const GameObjects& objects() const { return objects_; }
+  // The run's figures: frames, seconds, runsStarted, roomsPassed, runsLost, tokens, bestScore,
+  // player, doorHits, wallHits, vibrations, shakes.
+  nlohmann::ordered_json Report(const RunResult& result) const;
+
+ private:
+  Engine& engine_;
+  std::unique_ptr<AudioMixer> mixer_;
+  std::unique_ptr<SdlHaptics> haptics_;
+  std::unique_ptr<UnfilledAdMediation> ads_;
+  GameObjects objects_;
+  RunStatistics* statistics_ = nullptr;  // not owned; a component of the scene
+};
+
+}  // namespace rotunda

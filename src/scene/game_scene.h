@@ -1,0 +1,36 @@
+// Assembly of the one game scene: every object, its fields and the control bindings, from the
+// designer-tuned values of data/scene.json. The objects are made in the order start-up relies on:
+// the camera, the audio, the roster, the rooms and the hit text before the menu.
+#pragma once
+
+#include <vector>
+
+#include "platform/painter.h"
+#include "platform/scene.h"
+#include "scene/scene_data.h"
+
+namespace rotunda {
+
+class AudioMixer;
+class Button;
+class LoseScreen;
+class MainMenu;
+class PlayerPool;
+class RoomMan;
+
+// The objects the bot and the run report look at; all owned by the scene.
+struct GameObjects {
+  MainMenu* mainMenu = nullptr;
+  RoomMan* roomMan = nullptr;
+  PlayerPool* playerPool = nullptr;
+  LoseScreen* loseScreen = nullptr;
+  Button* playButton = nullptr;
+  Button* loseScreenButton = nullptr;           // the decline / main-menu control
+  std::vector<Button*> placeholderCloseButtons;  // screens[1] and screens[2]
+};
+
+// Builds the scene; throws SceneDataError when a value of `data` is missing or ill-typed.
+GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& mixer,
+                           const SceneValue& data);
+
+}  // namespace rotunda

@@ -1,0 +1,232 @@
+// The audio source over SDL2_mixer: the switched-off rule, pause and resume, one-shots, the loop
+// flag read at the clip's end, and the channels it takes. Runs on SDL's dummy driver (set by
+// ctest), where the device plays silently; without any device the same rules hold.
+#include "engine/mixer_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/recorder.h"
+#include "support/recording_log.h"
+
+namespace rotunda {
+namespace {
+
+using State = MixerAudioSource::VoiceState;
+using Requests = std::vector<std::string>;
+
+std::vector<std::int16_t> Tone(double seconds) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 44100));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 100 < 50) ? 3000 : -3000;
+  return samples;
+}
+
+struct Fixture {
+  RecordingLog log;
+  AudioMixer mixer{log};
+  Scene scene{Services{&log}};
+  MixerAudioSource* source = nullptr;
+
+  Fixture() {
+    mixer.AddClip("tone", Tone(1.0), 44100);  // the voice's clip: 1 s
+    mixer.AddClip("blip", Tone(0.1), 44100);
+    source = scene.CreateObject("Music")->AddComponent<MixerAudioSource>(&mixer);
+    source->clip = {"tone"};
+    scene.Load();
+  }
+  // Runs frames of 50 ms for `seconds`.
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.05 + 0.5); ++i) test::RunFrame(scene, 0.05f);
+  }
+  void SwitchOff() { source->SetEnabled(false); }
+  void SwitchOn() { source->SetEnabled(true); }
+};
+
+TEST(MixerAudioSource, FollowsTheSwitchedOffRuleAndPauseResume) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> act;
+    Requests requests;
+    State state;
+  };
+  const Case cases[] = {
+      {"SwitchedOffIgnoresPlayOneShotAndResumeButObeysStop",
+       [](Fixture& f) {
+         f.source->Play();
+         f.SwitchOff();
+         f.source->Play();
+         f.source->PlayOneShot({"blip"}, 0.5f);
+         f.source->Resume();
+         f.source->Stop();
+       },
+       {"Play:tone", "ignored Play:tone", "ignored OneShot:blip@0.5", "ignored Resume", "Stop"},
+       State::Stopped},
+      {"SwitchedOffObeysPause",
+       [](Fixture& f) {
+         f.source->Play();
+         f.SwitchOff();
+         f.source->Pause();
+         f.SwitchOn();
+       },
+       {"Play:tone", "Pause"},
+       State::Paused},
+      {"SwitchingOnPlaysNothingByItself",
+       [](Fixture& f) {
+         f.source->Play();
+         f.SwitchOff();
+         f.SwitchOn();
+         f.Run(0.5);
+       },
+       {"Play:tone"},
+       State::Paused},
+      {"ResumeAfterSwitchingOnContinuesTheHeldVoice",
+       [](Fixture& f) {
+         f.source->Play();
+         f.SwitchOff();
+         f.SwitchOn();
+         f.source->Resume();
+       },
+       {"Play:tone", "Resume"},
+       State::Playing},
+      {"AnInactiveObjectCountsAsSwitchedOff",
+       [](Fixture& f) {
+         f.source->gameObject()->SetActive(false);
+         f.source->Play();
+       },
+       {"ignored Play:tone"},
+       State::Stopped},
+      {"ResumeWithNothingHeldDoesNothing", [](Fixture& f) { f.source->Resume(); }, {"Resume"},
+       State::Stopped},
+      {"PauseWithNothingPlayingHoldsNothing",
+       [](Fixture& f) {
+         f.source->Pause();
+         f.source->Resume();
+       },
+       {"Pause", "Resume"},
+       State::Stopped},
+      {"PlayWhilePausedStartsAgain",
+       [](Fixture& f) {
+         f.source->Play();
+         f.source->Pause();
+         f.source->Play();
+       },
+       {"Play:tone", "Pause", "Play:tone"},
+       State::Playing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.act(f);
+    EXPECT_EQ(f.source->requests(), c.requests);
+    EXPECT_EQ(f.source->voiceState(), c.state);
+  }
+}
+
+TEST(MixerAudioSource, PauseHoldsThePlaceThatResumeContinuesFrom) {
+  Fixture f;
+  f.source->Play();
+  f.Run(0.25);
+  f.source->Pause();
+  f.Run(0.5);
+  EXPECT_NEAR(f.source->voicePosition(), 0.25, 1e-6);
+  f.source->Resume();
+  f.Run(0.25);
+  EXPECT_NEAR(f.source->voicePosition(), 0.5, 1e-6);
+}
+
+TEST(MixerAudioSource, OneShotsLeaveTheClipAndTheVoiceAsTheyAre) {
+  Fixture f;
+  f.source->Play();
+  f.Run(0.1);
+  f.source->PlayOneShot({"blip"}, 1.0f);
+  f.source->PlayOneShot({"blip"}, 0.25f);
+  EXPECT_EQ(f.source->clip.name, "tone");
+  EXPECT_EQ(f.source->voiceClip(), "tone");
+  EXPECT_EQ(f.source->voiceState(), State::Playing);
+  EXPECT_NEAR(f.source->voicePosition(), 0.1, 1e-6);
+  EXPECT_EQ(f.source->requests(), (Requests{"Play:tone", "OneShot:blip@1", "OneShot:blip@0.25"}));
+
+  f.source->Stop();
+  EXPECT_EQ(f.source->clip.name, "tone") << "Stop keeps the clip";
+}
+
+TEST(MixerAudioSource, ReadsTheLoopFlagAtTheClipsEnd) {
+  struct Case {
+    const char* name;
+    bool loopAtPlay;
+    bool loopAfterHalf;  // set 0.5 s into the 1 s clip
+    State after;         // at 1.2 s
+  };
+  const Case cases[] = {
+      {"OnePassEnds", false, false, State::Stopped},
+      {"ALoopGoesOn", true, true, State::Playing},
+      {"LoopSwitchedOffEndsAtThisPass", true, false, State::Stopped},
+      {"LoopSwitchedOnDuringOnePassGoesOn", false, true, State::Playing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.source->loop = c.loopAtPlay;
+    f.source->Play();
+    f.Run(0.5);
+    f.source->loop = c.loopAfterHalf;
+    f.Run(0.7);
+    EXPECT_EQ(f.source->voiceState(), c.after);
+    if (c.after == State::Playing) EXPECT_NEAR(f.source->voicePosition(), 0.2, 1e-6);
+  }
+}
+
+TEST(MixerAudioSource, AnUnknownClipPlaysNothingAndIsLoggedOnce) {
+  Fixture f;
+  f.source->clip = {"tnoe"};
+  f.source->Play();
+  f.source->Play();
+  f.source->PlayOneShot({"tnoe"}, 1.0f);
+  EXPECT_EQ(f.source->voiceState(), State::Stopped);
+  int lines = 0;
+  for (const std::string& line : f.log.lines) lines += line.find("'tnoe'") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(f.log.Contains("AddClip"));
+}
+
+TEST(MixerAudioSource, TheDeviceFollowsTheVoice) {
+  Fixture f;
+  if (!f.mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  f.source->Play();
+  EXPECT_TRUE(f.source->voiceAudible());
+  f.source->Pause();
+  EXPECT_FALSE(f.source->voiceAudible());
+  f.source->Resume();
+  EXPECT_TRUE(f.source->voiceAudible());
+  f.SwitchOff();
+  EXPECT_FALSE(f.source->voiceAudible());
+  f.SwitchOn();
+  EXPECT_FALSE(f.source->voiceAudible()) << "switching on plays nothing by itself";
+  f.source->Stop();
+  EXPECT_FALSE(f.source->voiceAudible());
+}
+
+TEST(MixerAudioSource, AFlurryOfOneShotsReusesItsChannels) {
+  Fixture f;
+  if (!f.mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  f.source->Play();
+  for (int i = 0; i < 40; ++i) f.source->PlayOneShot({"tone"}, 1.0f);
+  // The voice and kMaxOneShots one-shots, allocated in blocks of 8.
+  EXPECT_LE(f.mixer.channelsAllocated(), 16);
+  EXPECT_EQ(f.source->requests().size(), 41u);
+}
+
+TEST(AudioMixer, ASecondMixerWhileOneIsOpenStaysSilentAndSaysWhy) {
+  RecordingLog log;
+  AudioMixer first(log);
+  if (!first.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  AudioMixer second(log);
+  EXPECT_FALSE(second.open());
+  EXPECT_TRUE(log.Contains("one mixer per program"));
+}
+
+}  // namespace
+}  // namespace rotunda

@@ -1,0 +1,350 @@
+// The run controller: start-up, the prepared run, starting play, the day counting, passing rooms,
+// pause and resume, the way back to the menu.
+#include "game/run/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "run/run_scene.h"
+
+namespace rotunda {
+namespace {
+
+using runtest::RunScene;
+
+bool Written(const runtest::WriteListingPreferences& preferences, std::string_view key) {
+  return std::find(preferences.intWrites.begin(), preferences.intWrites.end(), key) !=
+         preferences.intWrites.end();
+}
+
+TEST(MainMenuTest, AFirstStartChoosesTheFirstCommonCharacterAndPreparesARunBehindTheMenu) {
+  RunScene s;
+  s.Load();
+
+  ASSERT_NE(s.menu->player, nullptr);
+  EXPECT_EQ(s.player().playerName, "0Common");
+  EXPECT_EQ(s.preferences.GetString("PlayerName"), "0Common");
+  EXPECT_EQ(s.preferences.GetString("PoolName"), "Common");
+  EXPECT_TRUE(s.player().gameObject()->activeSelf());
+  EXPECT_FALSE(s.player().enabled());
+  EXPECT_EQ(s.player().gameObject()->parent(), s.players);
+
+  EXPECT_TRUE(s.menu->isGameInBackground);
+  EXPECT_EQ(s.ActiveRooms(), "A");
+  EXPECT_FALSE(s.roomMan->enabled());
+  for (SceneObject* screen : s.screens) EXPECT_FALSE(screen->activeSelf()) << screen->name();
+  for (SceneObject* panel : s.menu->panels) EXPECT_FALSE(panel->activeSelf()) << panel->name();
+  for (SceneObject* icon : s.menu->icons) EXPECT_TRUE(icon->activeSelf()) << icon->name();
+  EXPECT_FALSE(s.pauseButton->activeSelf());
+  EXPECT_FALSE(s.stageGroup->activeSelf());
+  EXPECT_FALSE(s.hitText->gameObject()->activeSelf());
+  EXPECT_EQ(s.hudIcons->color, (Color{0, 0, 0, 0}));
+  EXPECT_EQ(s.background->sprite, "menu-bg");
+
+  EXPECT_EQ(s.menu->tokens, 0);
+  EXPECT_EQ(s.reward->text, "0");
+  EXPECT_EQ(s.menu->roomNum, 1);
+  EXPECT_EQ(s.stageText->text, "1");
+  EXPECT_EQ(s.menu->maxHits, 3.0f);
+  EXPECT_EQ(s.menu->maxHitsIncrement, 1.0f);
+  EXPECT_FALSE(s.preferences.HasKey("PAST-DAY"));
+}
+
+TEST(MainMenuTest, StartUpRestoresTheSavedCharacterTheBalanceAndTheRemoteTarget) {
+  RunScene s;
+  s.preferences.SetString("PoolName", "Rare");
+  s.preferences.SetString("PlayerName", "1Rare");
+  s.preferences.SetInt("CurrentTokens", 120);
+  s.remote.Set("max_hits_of_door", 4.5f);
+  s.remote.Set("max_hits_increment_after_boss", 0.5f);
+  s.Load();
+
+  EXPECT_EQ(s.player().playerName, "1Rare");
+  EXPECT_EQ(s.player().type, Player::PlayerType::Rare);
+  EXPECT_EQ(s.menu->tokens, 120);
+  EXPECT_EQ(s.reward->text, "120");
+  EXPECT_EQ(s.menu->maxHits, 4.5f);
+  EXPECT_EQ(s.menu->maxHitsIncrement, 0.5f);
+}
+
+TEST(MainMenuTest, StartingPlayCountsTheRunAndHandsTheRoomToTheCharacter) {
+  RunScene s;
+  s.preferences.SetInt("NUM-OF-GAMES", 7);
+  s.device.now.dayOfYear = 40;
+  s.Load();
+  s.CurrentDoor().strength = DoorStrength::Electrical;
+  s.random.ints = {1};  // the second picture of the electrical set
+
+  s.menu->StartGamePlay();
+
+  EXPECT_EQ(s.menu->numOfGames, 8);
+  EXPECT_EQ(s.preferences.GetInt("NUM-OF-GAMES"), 8);
+  EXPECT_EQ(s.background->sprite, "Epic-bg1");  // door kind 3's set is in pool record 3
+  EXPECT_TRUE(s.player().enabled());
+  EXPECT_TRUE(s.roomMan->enabled());
+  EXPECT_TRUE(s.hitText->gameObject()->activeSelf());
+  EXPECT_EQ(s.hitText->text, "");
+  EXPECT_FALSE(s.menu->gameObject()->activeSelf());
+  EXPECT_FALSE(s.menu->isGameInBackground);
+  EXPECT_EQ(s.hudIcons->color, (Color{0, 0, 0, 0.25f}));
+  EXPECT_EQ(s.preferences.GetInt("PAST-DAY"), 40);
+}
+
+TEST(MainMenuTest, RunsOnConsecutiveDaysAreCountedAndOpenTheMissionScreenAtSixAndTwentyNine) {
+  struct Case {
+    const char* name;
+    std::optional<int> pastDay;  // stored "PAST-DAY"; none on a first start
+    int dayNumbers;              // stored "DAY-NUMBERS"
+    int today;
+    int runs;  // runs started today
+    int expectedDayNumbers;
+    bool expectedMission;
+  };
+  const Case cases[] = {
+      {"first run ever counts nothing", std::nullopt, 0, 100, 1, 0, false},
+      {"the next day counts one", 99, 3, 100, 1, 4, false},
+      {"the next day at six opens the screen", 99, 6, 100, 1, 7, true},
+      {"the next day at twenty-nine opens the screen", 99, 29, 100, 1, 30, true},
+      {"two runs on the next day count once", 99, 6, 100, 2, 7, true},
+      {"a second run on the same day counts nothing", 100, 6, 100, 1, 6, false},
+      {"two days later neither counts nor resets", 98, 6, 100, 1, 6, false},
+      {"the turn of the year does not count", 365, 6, 1, 1, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s;
+    if (c.pastDay) s.preferences.SetInt("PAST-DAY", *c.pastDay);
+    if (c.dayNumbers) s.preferences.SetInt("DAY-NUMBERS", c.dayNumbers);
+    s.device.now.dayOfYear = c.today;
+    s.Load();
+
+    for (int run = 0; run < c.runs; ++run) s.menu->CheckGamePlayDaysNumber();
+
+    EXPECT_EQ(s.preferences.GetInt("DAY-NUMBERS"), c.expectedDayNumbers);
+    EXPECT_EQ(s.screens[2]->activeSelf(), c.expectedMission);
+    EXPECT_EQ(s.preferences.GetInt("PAST-DAY"), c.today);
+  }
+}
+
+TEST(MainMenuTest, TheBestRewardIsTheHighestBalanceSeenAndAnEqualOneWritesNothing) {
+  struct Case {
+    const char* name;
+    std::optional<int> storedBest;
+    int tokens;
+    int expectedBest;
+    bool expectWrite;
+  };
+  const Case cases[] = {
+      {"a higher balance becomes the best", 50, 80, 80, true},
+      {"a lower balance keeps the best", 90, 80, 90, false},
+      {"an equal balance writes nothing", 80, 80, 80, false},
+      {"an empty store and no tokens write nothing", std::nullopt, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s;
+    if (c.storedBest) s.preferences.SetInt("BestScore", *c.storedBest);
+    s.preferences.SetInt("CurrentTokens", c.tokens);
+    s.preferences.intWrites.clear();
+    s.Load();
+
+    EXPECT_EQ(s.menu->bestLevelReward, c.expectedBest);
+    EXPECT_EQ(s.bestText->text, std::to_string(c.expectedBest));
+    EXPECT_EQ(Written(s.preferences, "BestScore"), c.expectWrite);
+    EXPECT_EQ(s.preferences.GetInt("BestScore"), c.expectedBest);
+  }
+}
+
+TEST(MainMenuTest, PassingARoomPaysFortyTokensResetsTheRoomStateAndTurnsToTheNextRoom) {
+  RunScene s;
+  s.preferences.SetInt("CurrentTokens", 100);
+  s.Load();
+  s.menu->StartGamePlay();
+  Player& player = s.player();
+  s.menu->hits = 2.5f;
+  s.menu->NumofLevelLoss = 1;
+  s.menu->isPlayerWon = true;
+  player.hitNum = 3;
+  player.hitForce = 2;
+  player.body2D->SetVelocity({3.0f, 4.0f});
+  Player::isShooting = true;
+  Player::isDestroyDoor = true;
+
+  s.menu->PassLevel();
+
+  EXPECT_TRUE(s.log.Contains("passed"));
+  EXPECT_EQ(s.menu->tokens, 140);
+  EXPECT_EQ(s.reward->text, "140");
+  EXPECT_EQ(s.preferences.GetInt("CurrentTokens"), 140);
+  EXPECT_EQ(s.menu->roomNum, 2);
+  EXPECT_EQ(s.stageText->text, "2");
+  EXPECT_FLOAT_EQ(s.stage->fillAmount, 0.2f);
+  EXPECT_EQ(s.menu->hits, 0.0f);
+  EXPECT_EQ(s.menu->NumofLevelLoss, 0);
+  EXPECT_FALSE(s.menu->isPlayerWon);
+  EXPECT_EQ(player.hitNum, 0);
+  EXPECT_EQ(player.hitForce, 1);
+  EXPECT_EQ(player.body2D->velocity(), (Vec2{0, 0}));
+  EXPECT_TRUE(player.enabled());
+  EXPECT_FALSE(Player::isShooting);
+  EXPECT_FALSE(Player::isDestroyDoor);
+  EXPECT_EQ(s.roomMan->currentRoom, s.rooms[1]);
+}
+
+TEST(MainMenuTest, TheStageBarFillsByAFifthAndSaturatesAtOne) {
+  RunScene s;
+  s.Load();
+  s.menu->StartGamePlay();
+  for (int room = 0; room < 6; ++room) s.menu->PassLevel();
+  EXPECT_FLOAT_EQ(s.stage->fillAmount, 1.0f);
+  EXPECT_EQ(s.menu->roomNum, 7);
+}
+
+TEST(MainMenuTest, PassingRoomsTenToFiftyOpensTheMissionScreenButNotInABossRoomOrAtSixty) {
+  struct Case {
+    int roomNum;  // before the pass
+    bool bossRoom;
+    bool expectedMission;
+  };
+  const Case cases[] = {{9, false, false},  {10, false, true}, {20, false, true},
+                        {30, false, true},  {40, false, true}, {50, false, true},
+                        {60, false, false}, {10, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("room " + std::to_string(c.roomNum) + (c.bossRoom ? " with a boss" : ""));
+    RunScene s;
+    s.Load();
+    s.menu->StartGamePlay();
+    s.menu->roomNum = c.roomNum;
+    s.roomMan->hasBoss = c.bossRoom;
+
+    s.menu->PassLevel();
+
+    EXPECT_EQ(s.screens[2]->activeSelf(), c.expectedMission);
+    EXPECT_EQ(s.menu->tokens, 40);
+  }
+}
+
+TEST(MainMenuTest, ABeatenBossRaisesTheTargetCountsTheBossAndRestartsTheStageBar) {
+  RunScene s;
+  s.remote.Set("max_hits_of_door", 3.0f);
+  s.remote.Set("max_hits_increment_after_boss", 0.5f);
+  s.Load();
+  s.menu->StartGamePlay();
+  s.menu->PassLevel();  // stage 0.2
+  s.player().gameObject()->SetPosition({1.0f, 2.0f, 0.0f});
+  s.roomMan->hasBoss = true;
+
+  s.menu->PassLevel();
+
+  EXPECT_EQ(s.menu->maxHits, 3.5f);
+  EXPECT_EQ(s.menu->numOfDefeatedBosses, 1);
+  EXPECT_EQ(s.menu->tokens, 80);
+  EXPECT_FLOAT_EQ(s.stage->fillAmount, 0.2f);
+  EXPECT_EQ(s.player().gameObject()->position(), (Vec3{0, 0, 0}));
+
+  // The next run starts from the remote target again; the boss count stays for the launch.
+  s.menu->BackToMainMenu();
+  EXPECT_EQ(s.menu->maxHits, 3.0f);
+  EXPECT_EQ(s.menu->numOfDefeatedBosses, 1);
+}
+
+TEST(MainMenuTest, ResumeWithoutAPauseOnlyCoversTheRoomWithTheCanvas) {
+  RunScene s;
+  s.Load();
+  s.menu->StartGamePlay();
+  s.canvas->planeDistance = 100.0f;
+
+  s.menu->Resume();
+
+  EXPECT_EQ(s.canvas->planeDistance, 5.0f);
+  EXPECT_FALSE(s.menu->isPaused);
+  EXPECT_FALSE(s.menu->gameObject()->activeSelf());
+  EXPECT_TRUE(s.player().enabled());
+  EXPECT_TRUE(s.roomMan->enabled());
+}
+
+TEST(MainMenuTest, PauseHoldsTheRunWithoutResettingItAndResumeReleasesIt) {
+  RunScene s;
+  s.Load();
+  s.menu->StartGamePlay();
+  s.menu->PassLevel();
+  s.menu->PassLevel();
+
+  s.menu->Pause();
+
+  EXPECT_TRUE(s.menu->isPaused);
+  EXPECT_FALSE(s.player().enabled());
+  EXPECT_FALSE(s.roomMan->enabled());
+  EXPECT_TRUE(s.menu->gameObject()->activeSelf());
+  EXPECT_FALSE(s.menu->enabled());
+  EXPECT_EQ(s.menu->roomNum, 3);  // the switch-on step did not run
+  EXPECT_EQ(s.menu->tokens, 80);
+  EXPECT_EQ(s.ActiveRooms(), "ABC");  // A and B are still leaving: nothing ended their animation
+  for (SceneObject* icon : s.menu->icons) EXPECT_FALSE(icon->activeSelf());
+  const bool expectedPanels[] = {true, false, true, false, false, false};
+  for (std::size_t i = 0; i < s.menu->panels.size(); ++i)
+    EXPECT_EQ(s.menu->panels[i]->activeSelf(), expectedPanels[i]) << "panel " << i;
+
+  s.menu->Resume();
+
+  EXPECT_FALSE(s.menu->isPaused);
+  EXPECT_TRUE(s.player().enabled());
+  EXPECT_TRUE(s.roomMan->enabled());
+  EXPECT_FALSE(s.menu->gameObject()->activeSelf());
+  EXPECT_TRUE(s.menu->enabled());
+  EXPECT_FALSE(s.menu->panels[0]->activeSelf());
+  EXPECT_EQ(s.canvas->planeDistance, 100.0f);
+  EXPECT_EQ(s.menu->roomNum, 3);
+}
+
+TEST(MainMenuTest, ResumingUnderAnOpenWinningOrMissionScreenKeepsTheRoomCovered) {
+  for (const std::size_t screen : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE("screen " + std::to_string(screen));
+    RunScene s;
+    s.Load();
+    s.menu->StartGamePlay();
+    s.menu->Pause();
+    s.screens[screen]->SetActive(true);
+
+    s.menu->Resume();
+
+    EXPECT_EQ(s.canvas->planeDistance, 5.0f);
+  }
+}
+
+TEST(MainMenuTest, BackToTheMenuFromAPauseAbandonsTheRunAndShowsTheMenu) {
+  RunScene s;
+  s.preferences.SetInt("CurrentTokens", 10);
+  s.Load();
+  s.menu->StartGamePlay();
+  s.menu->PassLevel();
+  s.menu->Pause();
+  Player::isDead = true;
+
+  s.menu->BackToMainMenu();
+
+  EXPECT_FALSE(Player::isDead);
+  EXPECT_FALSE(s.menu->isPaused);
+  EXPECT_TRUE(s.menu->gameObject()->activeSelf());
+  EXPECT_TRUE(s.menu->enabled());
+  EXPECT_TRUE(s.menu->isGameInBackground);
+  EXPECT_EQ(s.ActiveRooms(), "A");
+  EXPECT_EQ(s.roomMan->currentRoom, s.rooms[0]);
+  EXPECT_EQ(s.menu->roomNum, 1);
+  EXPECT_EQ(s.menu->tokens, 50);  // the paid room stays paid
+  EXPECT_FALSE(s.player().enabled());
+  for (SceneObject* panel : s.menu->panels) EXPECT_FALSE(panel->activeSelf()) << panel->name();
+  for (SceneObject* icon : s.menu->icons) EXPECT_TRUE(icon->activeSelf()) << icon->name();
+}
+
+TEST(MainMenuTest, RateUsNowOpensTheDialog) {
+  RunScene s;
+  s.Load();
+  s.menu->RateUsNow();
+  EXPECT_EQ(s.rateUs.shown, 1);
+}
+
+}  // namespace
+}  // namespace rotunda

@@ -1,0 +1,315 @@
+// A small playable scene for the run and combat tests: the roster (two characters per pool), the
+// menu with its arrays and head-up display, the rooms A, B, C (or fewer) with their doors, the hit
+// text, the main camera's shaker and recording audio sources, over service doubles.
+//
+// Build it, adjust what the test needs, then Load(). Static instances and Player's flags are
+// reset on construction and destruction, so tests never see each other's.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/combat/door.h"
+#include "game/combat/player.h"
+#include "game/combat/player_pool.h"
+#include "game/run/main_menu.h"
+#include "game/run/room.h"
+#include "game/run/room_man.h"
+#include "game/shell/audio_manager.h"
+#include "game/shell/settings.h"
+#include "game/shell/shake_test.h"
+#include "platform/animation.h"
+#include "platform/camera_shake.h"
+#include "platform/device.h"
+#include "platform/drawing.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/rate_us.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "support/fake_feedback.h"
+#include "support/memory_preferences.h"
+#include "support/memory_remote_settings.h"
+#include "support/recorder.h"
+#include "support/recording_audio_source.h"
+#include "support/recording_log.h"
+#include "support/scripted_random.h"
+
+namespace rotunda::runtest {
+
+// ---- Service doubles ---------------------------------------------------------------------------
+
+class FakeDevice : public Device {
+ public:
+  DateTime now;  // what LocalNow and UtcNow answer; set dayOfYear for the day counting
+
+  DateTime LocalNow() const override { return now; }
+  DateTime UtcNow() const override { return now; }
+  double TimeSinceStartup() const override { return 0.0; }
+  std::string Language() const override { return "English"; }
+  std::string Platform() const override { return "LinuxPlayer"; }
+  std::string Model() const override { return "PC"; }
+  std::string OperatingSystem() const override { return "Linux"; }
+  std::string UniqueIdentifier() const override { return "test-device"; }
+  float BatteryLevel() const override { return -1.0f; }
+  std::string Region() const override { return "US"; }
+  std::string ProductName() const override { return "Rotunda"; }
+  std::string Version() const override { return "0.1.0"; }
+  std::string BuildIdentifier() const override { return "test"; }
+  bool OpenUrl(const std::string&) override { return true; }
+};
+
+class FakeInput : public Input {
+ public:
+  bool down = false;  // the primary pointer went down in this frame
+
+  bool PointerWentDown() const override { return down; }
+  Vec2 PointerPosition() const override { return {360.0f, 640.0f}; }
+};
+
+class CountingRateUs : public RateUsDialog {
+ public:
+  int shown = 0;
+  void ShowWindow() override { ++shown; }
+};
+
+// The memory store, also listing every int key written (a write of an unchanged value shows).
+class WriteListingPreferences : public MemoryPreferences {
+ public:
+  std::vector<std::string> intWrites;
+  void SetInt(std::string_view key, std::int32_t value) override {
+    intWrites.emplace_back(key);
+    MemoryPreferences::SetInt(key, value);
+  }
+};
+
+// ---- The scene ---------------------------------------------------------------------------------
+
+inline constexpr std::array<const char*, 5> kPoolNames{"Legendary", "Common", "Rare", "Epic",
+                                                       "Secret"};
+inline constexpr ShakeDef kSoftShake{1.0f, 4.0f, 0.05f, 0.3f};
+inline constexpr ShakeDef kHardShake{3.0f, 8.0f, 0.05f, 0.6f};
+
+inline void ResetStatics() {
+  Player::isHitted = false;
+  Player::isDead = false;
+  Player::isDestroyDoor = false;
+  Player::isShooting = false;
+  MainMenu::mainMenu = nullptr;
+  PlayerPool::playerPool = nullptr;
+  AudioManager::audioManager = nullptr;
+}
+
+struct RunSceneOptions {
+  int rooms = 3;                                 // named "A", "B", "C", ... in levels order
+  std::array<int, 3> roomSpeeds{100, 200, 300};  // degrees per second, of the first three
+};
+
+struct RunScene {
+  RecordingLog log;
+  test::ScriptedRandom random;
+  WriteListingPreferences preferences;
+  MemoryRemoteSettings remote;
+  FakeDevice device;
+  FakeInput input;
+  CountingHaptics haptics;
+  RecordingCameraShake shakes;
+  CountingRateUs rateUs;
+  Scene scene{Services{.log = &log,
+                       .random = &random,
+                       .input = &input,
+                       .preferences = &preferences,
+                       .remoteSettings = &remote,
+                       .device = &device,
+                       .cameraShake = &shakes,
+                       .haptics = &haptics,
+                       .rateUs = &rateUs}};
+
+  AudioManager* audio = nullptr;
+  RecordingAudioSource* sfx = nullptr;
+  ShakeTest* shaker = nullptr;
+  PlayerPool* pool = nullptr;
+  SceneObject* players = nullptr;  // the pool's playerTransform
+  RoomMan* roomMan = nullptr;
+  std::vector<SceneObject*> rooms;
+  std::vector<Door*> doors;  // one per room, same order
+  WorldText* hitText = nullptr;
+  Animator* hitAnimator = nullptr;
+  std::vector<SceneObject*> screens;
+  Canvas* canvas = nullptr;
+  MainMenu* menu = nullptr;
+  Settings* settings = nullptr;
+  Text* bestText = nullptr;
+  Image* background = nullptr;
+  Text* reward = nullptr;
+  SceneObject* stageGroup = nullptr;
+  Image* stage = nullptr;
+  Text* stageText = nullptr;
+  Image* hudIcons = nullptr;
+  SceneObject* pauseButton = nullptr;
+
+  explicit RunScene(RunSceneOptions options = {}) {
+    ResetStatics();
+    BuildAudioAndCamera();
+    BuildRoster();
+    BuildRooms(options);
+    BuildMenu();
+  }
+  ~RunScene() { ResetStatics(); }
+  RunScene(const RunScene&) = delete;
+  RunScene& operator=(const RunScene&) = delete;
+
+  void Load() { scene.Load(); }
+  void Frame(float seconds = 1.0f / 60.0f) { test::RunFrame(scene, seconds); }
+  Player& player() const { return *menu->player; }
+  // The character touches an object with this tag, or the object touches the character.
+  void PlayerTouches(std::string_view tag) {
+    SceneObject* other = scene.CreateObject("Contact");
+    other->SetTag(std::string(tag));
+    player().OnCollisionEnter2D({other, nullptr});
+  }
+  void HitDoor(Door& door) { door.OnCollisionEnter2D({player().gameObject(), nullptr}); }
+  Door& CurrentDoor() const { return *roomMan->currentRoom->GetComponentInChildren<Door>(); }
+  // Switched-on rooms, by name, in levels order.
+  std::string ActiveRooms() const {
+    std::string names;
+    for (SceneObject* room : rooms)
+      if (room->activeSelf()) names += room->name();
+    return names;
+  }
+
+ private:
+  void BuildAudioAndCamera() {
+    SceneObject* object = scene.CreateObject("Audio");
+    audio = object->AddComponent<AudioManager>();
+    audio->soundEffects = {{"shot"},  {"click"},    {"fire"}, {"ice"},
+                           {"grass"}, {"electric"}, {"rock"}};
+    audio->SFXPlayer = sfx =
+        scene.CreateObject("SFX", object)->AddComponent<RecordingAudioSource>();
+    audio->musicPlayer = scene.CreateObject("Music", object)->AddComponent<RecordingAudioSource>();
+    audio->tutorialsPlayer =
+        scene.CreateObject("Tutorial", object)->AddComponent<RecordingAudioSource>();
+
+    SceneObject* camera = scene.CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    shaker = camera->AddComponent<ShakeTest>();
+    shaker->softMag = kSoftShake.magnitude;
+    shaker->softInten = kSoftShake.roughness;
+    shaker->softFadein = kSoftShake.fadeInTime;
+    shaker->softFadeout = kSoftShake.fadeOutTime;
+    shaker->hardMag = kHardShake.magnitude;
+    shaker->hardInten = kHardShake.roughness;
+    shaker->hardFadein = kHardShake.fadeInTime;
+    shaker->hardFadeout = kHardShake.fadeOutTime;
+  }
+
+  void BuildRoster() {
+    players = scene.CreateObject("Players");
+    pool = scene.CreateObject("PlayerPool")->AddComponent<PlayerPool>();
+    pool->playerTransform = players;
+    for (int k = 0; k < 5; ++k) {
+      const std::string name = kPoolNames[k];
+      const auto type = static_cast<Player::PlayerType>(k);
+      scene.AddTemplate(name + "Template", [type](Scene&, SceneObject& root) {
+        root.SetTag("Player");
+        root.AddComponent<Rigidbody2D>();
+        root.AddComponent<SpriteRenderer>();
+        root.AddComponent<Player>()->type = type;
+      });
+      PlayerPool::Pool record;
+      record.name = name;
+      record.size = 2;
+      record.template_ = name + "Template";
+      record.playerDirections = {Direction::ClockWise, Direction::CounterClockWise};
+      record.playersSpeeds = {100, 110};
+      record.shootingsSpeeds = {10, 12};
+      record.backgrounds = {name + "-bg0", name + "-bg1"};
+      record.sprites = {name + "-0", name + "-1"};
+      pool->pools.push_back(record);
+    }
+  }
+
+  void BuildRooms(const RunSceneOptions& options) {
+    SceneObject* assembly = scene.CreateObject("Rooms");
+    roomMan = assembly->AddComponent<RoomMan>();
+    roomMan->SetEnabled(false);  // the menu holds the rooms still
+    for (int i = 0; i < options.rooms; ++i) {
+      SceneObject* room = scene.CreateObject(std::string(1, static_cast<char>('A' + i)), assembly);
+      room->SetActive(false);
+      auto* settingsOfRoom = room->AddComponent<Room>();
+      settingsOfRoom->speed = i < 3 ? options.roomSpeeds[i] : 100;
+      settingsOfRoom->direction = i % 2 ? Direction::CounterClockWise : Direction::ClockWise;
+      room->AddComponent<Animator>();
+      auto* wall = scene.CreateObject("Wall", room)->AddComponent<SplineSprite>();
+      wall->points.resize(6);
+      SceneObject* inner = scene.CreateObject("Room", room);
+      SceneObject* doorObject = scene.CreateObject("Door", inner);
+      doorObject->SetTag("Door");
+      doorObject->AddComponent<SpriteRenderer>();
+      doorObject->AddComponent<BoxCollider2D>();
+      Door* door = doorObject->AddComponent<Door>();
+      door->sprites = {"door-fire", "door-ice", "door-grass", "door-electric", "door-brick"};
+      scene.CreateObject("BossPlace", doorObject)->AddComponent<Animator>();
+      rooms.push_back(room);
+      doors.push_back(door);
+      roomMan->levels.push_back(room);
+    }
+
+    SceneObject* hit = scene.CreateObject("HitText");
+    hitText = hit->AddComponent<WorldText>();
+    hitAnimator = hit->AddComponent<Animator>();
+    AnimatorState idle;
+    idle.name = "Idle";
+    idle.clip.length = 1.0f;
+    hitAnimator->states.push_back(idle);
+  }
+
+  void BuildMenu() {
+    for (const char* name : {"Lose Screen", "Winning Screen", "Secret Screen"}) {
+      SceneObject* screen = scene.CreateObject(name);
+      screen->SetActive(false);
+      screens.push_back(screen);
+    }
+    SceneObject* canvasObject = scene.CreateObject("Canvas");
+    canvas = canvasObject->AddComponent<Canvas>();
+    background = scene.CreateObject("Background", canvasObject)->AddComponent<Image>();
+
+    SceneObject* menuObject = scene.CreateObject("Main Menu", canvasObject);
+    menu = menuObject->AddComponent<MainMenu>();
+    settings = menuObject->AddComponent<Settings>();
+    settings->vibrations = scene.CreateObject("Vibrations", menuObject)->AddComponent<Toggle>();
+    settings->sounds = scene.CreateObject("Sounds", menuObject)->AddComponent<Toggle>();
+    settings->music = scene.CreateObject("Music", menuObject)->AddComponent<Toggle>();
+    for (int i = 0; i < 2; ++i)
+      menu->icons.push_back(scene.CreateObject("Icon" + std::to_string(i), menuObject));
+    scene.CreateObject("New", menu->icons[1]);
+    for (int i = 0; i < 6; ++i)
+      menu->panels.push_back(scene.CreateObject("Panel" + std::to_string(i), menuObject));
+    bestText = scene.CreateObject("Best", menu->panels[4])->AddComponent<Text>();
+    reward = scene.CreateObject("Tokens", menuObject)->AddComponent<Text>();
+
+    SceneObject* hud = scene.CreateObject("HUD", canvasObject);
+    stageGroup = scene.CreateObject("StageGroup", hud);
+    SceneObject* stageFrame = scene.CreateObject("StageFrame", stageGroup);
+    SceneObject* stageObject = scene.CreateObject("Stage", stageFrame);
+    stage = stageObject->AddComponent<Image>();
+    stageText = scene.CreateObject("Room", stageObject)->AddComponent<Text>();
+    hudIcons = scene.CreateObject("HudIcons", hud)->AddComponent<Image>();
+    pauseButton = scene.CreateObject("Pause", hud);
+
+    menu->screens = screens;
+    menu->canvas = canvas;
+    menu->background = background;
+    menu->backgroundSprite = "menu-bg";
+    menu->roomMan = roomMan;
+    menu->hitsPercentage = hitText;
+    menu->reward = reward;
+    menu->stage = stage;
+    menu->hudScreenIcons = hudIcons;
+    menu->pauseButton = pauseButton;
+  }
+};
+
+}  // namespace rotunda::runtest

@@ -1,0 +1,64 @@
+// The whole game, headless, played by the bot through the pointer input: it passes rooms, pays 40
+// tokens for each, keeps the balance across a restart, and plays the same from the same seed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+nlohmann::json Play(const fs::path& dataDir, const fs::path& report, int frames, int seed) {
+  const std::string command = std::string(ROTUNDA_BIN_DIR) + "/rotunda --headless --bot --frames " +
+                              std::to_string(frames) + " --seed " + std::to_string(seed) +
+                              " --data-dir " + dataDir.string() + " --report " + report.string() +
+                              " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  while (pipe && fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+  const int status = pipe ? pclose(pipe) : -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  std::ifstream in(report);
+  return nlohmann::json::parse(in);
+}
+
+struct EndToEnd : testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("rotunda-e2e-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(EndToEnd, TheBotPassesThirtyRoomsAndEveryRoomPaysForty) {
+  const auto r = Play(dir / "data", dir / "r.json", 54000, 7);
+  EXPECT_GE(r["roomsPassed"].get<int>(), 30);
+  EXPECT_GE(r["runsStarted"].get<int>(), 2);
+  EXPECT_EQ(r["tokens"].get<int>(), 40 * r["roomsPassed"].get<int>());
+  EXPECT_GE(r["doorHits"].get<int>(), r["roomsPassed"].get<int>());
+  EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
+  EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
+  EXPECT_EQ(r["player"], "0Common");
+
+  // A second launch on the same data directory starts from the stored balance.
+  const auto again = Play(dir / "data", dir / "again.json", 2, 7);
+  EXPECT_EQ(again["tokens"], r["tokens"]);
+  EXPECT_GE(again["bestScore"].get<int>(), r["tokens"].get<int>());
+}
+
+TEST_F(EndToEnd, TheSameSeedPlaysTheSameRun) {
+  const auto a = Play(dir / "a", dir / "a.json", 6000, 11);
+  const auto b = Play(dir / "b", dir / "b.json", 6000, 11);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
