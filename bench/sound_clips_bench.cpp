@@ -1,10 +1,14 @@
-// Start-up cost of the game's sounds: synthesising every clip (the goal: under 100 ms in all),
-// and each clip on its own to show where the time goes.
+// Start-up cost of the game's sounds: synthesising every clip one after another (the CPU time;
+// the goal: under 100 ms in all), each clip on its own to show where the time goes, and the
+// wall time of AddGameClips, which makes them in parallel.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <string>
 
+#include "engine/mixer_audio.h"
 #include "scene/sound_clips.h"
+#include "support/recording_log.h"
 
 namespace rotunda {
 namespace {
@@ -37,6 +41,14 @@ BENCHMARK_CAPTURE(SynthesiseOneClip, music_gameplay, "music_gameplay")
 BENCHMARK_CAPTURE(SynthesiseOneClip, music_tutorial, "music_tutorial")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SynthesiseOneClip, jingle_win, "jingle_win")->Unit(benchmark::kMillisecond);
+
+void AddGameClipsToAMixer(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  RecordingLog log;
+  AudioMixer mixer(log);
+  for (auto _ : state) AddGameClips(mixer);
+}
+BENCHMARK(AddGameClipsToAMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace rotunda

@@ -31,8 +31,9 @@ std::string FormatScale(float scale) {
 
 AudioMixer::AudioMixer(Log& log) : log_(log) {
   if (gMixerOpen) {
-    log_.Error("audio: a second AudioMixer was made while one is open; it stays silent (make one "
-               "mixer per program and give it to every source)");
+    log_.Error(
+        "audio: a second AudioMixer was made while one is open; it stays silent (make one "
+        "mixer per program and give it to every source)");
     return;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -49,6 +50,9 @@ AudioMixer::AudioMixer(Log& log) : log_(log) {
     return;
   }
   Mix_AllocateChannels(0);  // sources acquire theirs
+  // SDL2_mixer marks a paused channel with SDL_GetTicks(), so a pause in SDL's first millisecond
+  // would be lost; one millisecond of waiting here, once, rules that out.
+  while (SDL_GetTicks() == 0) SDL_Delay(1);
   open_ = true;
   gMixerOpen = true;
 }
@@ -121,8 +125,7 @@ void AudioMixer::Convert(Clip& clip) {
     return;
   }
   clip.converted.resize(cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes);
-  clip.chunk =
-      Mix_QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
+  clip.chunk = Mix_QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
 }
 
 void AudioMixer::FreeChunk(Clip& clip) {
@@ -285,9 +288,9 @@ MixerAudioSource::OneShot* MixerAudioSource::FreeOneShotSlot() {
     oneShots_.push_back({channel, 1.0f, 0});
     return &oneShots_.back();
   }
-  OneShot& oldest = *std::min_element(
-      oneShots_.begin(), oneShots_.end(),
-      [](const OneShot& a, const OneShot& b) { return a.order < b.order; });
+  OneShot& oldest =
+      *std::min_element(oneShots_.begin(), oneShots_.end(),
+                        [](const OneShot& a, const OneShot& b) { return a.order < b.order; });
   Mix_HaltChannel(oldest.channel);
   return &oldest;
 }

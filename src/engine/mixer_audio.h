@@ -32,7 +32,7 @@ namespace rotunda {
 // runs silent and says so once in the log. Main thread only.
 class AudioMixer {
  public:
-  static constexpr int kFrequency = 44100;     // Hz, the output rate asked of the device
+  static constexpr int kFrequency = 44100;    // Hz, the output rate asked of the device
   static constexpr int kBufferFrames = 1024;  // per device callback: about 23 ms of latency
 
   explicit AudioMixer(Log& log);  // `log` must outlive the mixer
@@ -62,8 +62,8 @@ class AudioMixer {
 
  private:
   struct Clip {
-    std::vector<std::int16_t> samples;  // mono
-    int sampleRate = 0;                 // Hz
+    std::vector<std::int16_t> samples;    // mono
+    int sampleRate = 0;                   // Hz
     std::vector<std::uint8_t> converted;  // in the device format; empty until first played
     Mix_Chunk* chunk = nullptr;           // owned; points into `converted`
   };
@@ -135,11 +135,11 @@ class MixerAudioSource : public AudioSource {
   AudioMixer* mixer_;  // not owned
   VoiceState voiceState_ = VoiceState::Stopped;
   std::string voiceClip_;
-  double voiceSeconds_ = 0.0;  // the voice clip's length
-  double position_ = 0.0;      // seconds into the current pass
-  int voiceChannel_ = -1;      // acquired at the first Play
-  bool voiceOnDevice_ = false;  // the voice was started on the channel (false when silent)
-  bool deviceLooping_ = false;  // the channel was started to repeat without end
+  double voiceSeconds_ = 0.0;    // the voice clip's length
+  double position_ = 0.0;        // seconds into the current pass
+  int voiceChannel_ = -1;        // acquired at the first Play
+  bool voiceOnDevice_ = false;   // the voice was started on the channel (false when silent)
+  bool deviceLooping_ = false;   // the channel was started to repeat without end
   bool deviceExpiring_ = false;  // the channel is set to halt at the end of this pass
   float appliedVolume_ = -1.0f;  // the volume last given to the device
   std::vector<OneShot> oneShots_;

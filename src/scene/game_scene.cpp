@@ -404,7 +404,8 @@ Toggle* AddToggle(Scene& scene, SceneObject* panel, const char* name, const char
   SceneObject* on = scene.CreateObject("On", knob);
   Stretch(on);
   AddImage(on, "toggle_on");
-  auto* toggle = knob->AddComponent<Toggle>();
+  // The whole row takes the press: a target of 440 x 100 pixels.
+  auto* toggle = row->AddComponent<Toggle>();
   toggle->graphic = on;  // on in the scene, like the audio sources
   return toggle;
 }
@@ -439,7 +440,7 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   catalogue->GetComponent<Image>()->color = Color{1, 1, 1, 0.45f};
   Button* settingsIcon = AddIcon(scene, o, "Settings Button", "icon_settings", {1, 0}, {-90, 90});
   SceneObject* best = scene.CreateObject("Best Score Button", o);
-  Place(best, {0.5f, 0}, {0, 66}, {300, 64});
+  Place(best, {0.5f, 0}, {0, 62}, {300, 96});
   AddText(scene, best, "Label", "BEST SCORE", {0.5f, 0.5f}, {0, 0}, 34, kSoftInk, 300);
   Button* bestButton = best->AddComponent<Button>();
   mm->icons = {menu.play->gameObject(), catalogue->gameObject(), settingsIcon->gameObject(), best};

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 #include "engine/mixer_audio.h"
@@ -158,7 +159,7 @@ int Span(const Buffer& out, int start, double seconds) {
 // --- Instruments --------------------------------------------------------------------------------
 
 struct Partial {
-  float ratio = 1.0f;       // of the fundamental
+  float ratio = 1.0f;  // of the fundamental
   float gain = 1.0f;
   float decayScale = 1.0f;  // multiplies the note's decay time; upper partials die sooner
 };
@@ -195,7 +196,7 @@ void AddPartial(Buffer& out, int start, int n, const Window& window, float hz, f
   for (; i < attackEnd; ++i, phase += step, level *= factor)
     o[i] += level * table.At(phase) * window.At(i);
   // Four samples a turn, each with its own level, so the decay is not one chain of dependent
-  // multiplies (the bound of the plain loop).
+  // multiplies: about a tenth off the whole synthesis.
   const float factor2 = factor * factor, factor4 = factor2 * factor2;
   float l0 = level, l1 = level * factor, l2 = level * factor2, l3 = l1 * factor2;
   for (; i + 4 <= releaseStart; i += 4, phase += 4 * step) {
@@ -280,8 +281,8 @@ std::vector<std::int16_t> Finish(const Buffer& buffer, float peak) {
   const float gain = highest > 0.0f ? peak / highest : 0.0f;
   std::vector<std::int16_t> pcm(buffer.size());
   for (std::size_t i = 0; i < buffer.size(); ++i)
-    pcm[i] = static_cast<std::int16_t>(std::lrint(std::clamp(buffer[i] * gain, -1.0f, 1.0f) *
-                                                  32767.0f));
+    pcm[i] =
+        static_cast<std::int16_t>(std::lrint(std::clamp(buffer[i] * gain, -1.0f, 1.0f) * 32767.0f));
   return pcm;
 }
 
@@ -295,9 +296,11 @@ void FadeOutEnd(Buffer& buffer, double seconds) {
   }
 }
 
-constexpr float kMusicPeak = 0.6f;   // music sits under the effects
-constexpr float kJinglePeak = 0.7f;
-constexpr float kEffectPeak = 0.75f;
+// Peaks leave headroom for the sources that sound together (music, a jingle over it and an
+// effect): the mixer clips their sum hard.
+constexpr float kMusicPeak = 0.5f;   // music sits under the effects
+constexpr float kJinglePeak = 0.7f;  // played at half volume over the music
+constexpr float kEffectPeak = 0.6f;
 
 // --- Tunes --------------------------------------------------------------------------------------
 
@@ -334,27 +337,29 @@ struct Grid {
 };
 
 const PluckDef& Marimba() {
-  static const PluckDef def{{{1.0f, 1.0f, 1.0f}, {2.0f, 0.12f, 0.5f}, {4.0f, 0.10f, 0.22f},
-                             {10.0f, 0.025f, 0.08f}},
-                            0.28, 0.004, 0.03};
+  static const PluckDef def{
+      {{1.0f, 1.0f, 1.0f}, {2.0f, 0.12f, 0.5f}, {4.0f, 0.10f, 0.22f}, {10.0f, 0.025f, 0.08f}},
+      0.28,
+      0.004,
+      0.03};
   return def;
 }
 
 const PluckDef& Bass() {
-  static const PluckDef def{{{1.0f, 1.0f, 1.0f}, {2.0f, 0.35f, 0.6f}, {3.0f, 0.1f, 0.4f}},
-                            0.3, 0.006, 0.04};
+  static const PluckDef def{
+      {{1.0f, 1.0f, 1.0f}, {2.0f, 0.35f, 0.6f}, {3.0f, 0.1f, 0.4f}}, 0.3, 0.006, 0.04};
   return def;
 }
 
 const PluckDef& Kalimba() {
-  static const PluckDef def{{{1.0f, 1.0f, 1.0f}, {2.0f, 0.1f, 0.4f}, {5.4f, 0.05f, 0.15f}},
-                            0.55, 0.006, 0.05};
+  static const PluckDef def{
+      {{1.0f, 1.0f, 1.0f}, {2.0f, 0.1f, 0.4f}, {5.4f, 0.05f, 0.15f}}, 0.55, 0.006, 0.05};
   return def;
 }
 
 const PluckDef& SoftBell() {
-  static const PluckDef def{{{1.0f, 1.0f, 1.0f}, {2.0f, 0.08f, 0.5f}, {3.0f, 0.04f, 0.3f}},
-                            0.9, 0.012, 0.08};
+  static const PluckDef def{
+      {{1.0f, 1.0f, 1.0f}, {2.0f, 0.08f, 0.5f}, {3.0f, 0.04f, 0.3f}}, 0.9, 0.012, 0.08};
   return def;
 }
 
@@ -363,19 +368,24 @@ std::vector<std::int16_t> GameplayMusic() {
   const Grid grid{60.0 / 140.0 / 2.0, 64};  // 9450 samples a step; 13.71 s in all
   Buffer out(static_cast<std::size_t>(Samples(grid.Loop())), 0.0f);
 
-  const std::array<std::array<int, 3>, 8> chords{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64},
-                                                  {57, 60, 65}, {60, 64, 67}, {59, 62, 67},
-                                                  {57, 60, 65}, {59, 62, 67}}};
+  const std::array<std::array<int, 3>, 8> chords{{{60, 64, 67},
+                                                  {59, 62, 67},
+                                                  {57, 60, 64},
+                                                  {57, 60, 65},
+                                                  {60, 64, 67},
+                                                  {59, 62, 67},
+                                                  {57, 60, 65},
+                                                  {59, 62, 67}}};
   const std::array<int, 8> roots{48, 43, 45, 41, 48, 43, 41, 43};
   const std::vector<Note> melody{
-      {0, 76, 3},  {2, 79, 3},  {4, 81, 2},  {5, 79, 2},  {6, 76, 3},             // C
-      {8, 74, 4},  {11, 71, 2}, {12, 74, 2}, {14, 79, 3},                         // G
-      {16, 72, 3}, {18, 76, 3}, {20, 81, 2}, {22, 79, 2}, {23, 76, 2},            // Am
-      {24, 77, 3}, {26, 76, 3}, {28, 72, 5},                                      // F
-      {32, 76, 3}, {34, 79, 3}, {36, 84, 2}, {38, 83, 2}, {39, 79, 2},            // C
-      {40, 81, 3}, {42, 79, 3}, {44, 74, 4}, {47, 71, 2},                         // G
-      {48, 72, 3}, {50, 77, 3}, {52, 81, 2}, {54, 79, 2}, {55, 77, 2},            // F
-      {56, 74, 3}, {58, 71, 3}, {60, 67, 2}, {62, 71, 1}, {63, 74, 1}};           // G
+      {0, 76, 3},  {2, 79, 3},  {4, 81, 2},  {5, 79, 2},  {6, 76, 3},    // C
+      {8, 74, 4},  {11, 71, 2}, {12, 74, 2}, {14, 79, 3},                // G
+      {16, 72, 3}, {18, 76, 3}, {20, 81, 2}, {22, 79, 2}, {23, 76, 2},   // Am
+      {24, 77, 3}, {26, 76, 3}, {28, 72, 5},                             // F
+      {32, 76, 3}, {34, 79, 3}, {36, 84, 2}, {38, 83, 2}, {39, 79, 2},   // C
+      {40, 81, 3}, {42, 79, 3}, {44, 74, 4}, {47, 71, 2},                // G
+      {48, 72, 3}, {50, 77, 3}, {52, 81, 2}, {54, 79, 2}, {55, 77, 2},   // F
+      {56, 74, 3}, {58, 71, 3}, {60, 67, 2}, {62, 71, 1}, {63, 74, 1}};  // G
   for (const Note& n : melody)
     grid.Pluck(out, n.step, grid.stepSeconds * n.steps + 0.25, Midi(n.midi), 0.32f, Marimba());
 
@@ -413,9 +423,8 @@ std::vector<std::int16_t> TutorialMusic() {
                                                 {29, 53, 60, 65, 69, 76},
                                                 {31, 55, 62, 67, 71, 76}}};
   const std::array<int, 8> pattern{1, 2, 3, 4, 5, 4, 3, 2};  // up and back down
-  const std::vector<Note> melody{{0, 79, 4},  {4, 76, 4},  {8, 76, 3},  {11, 74, 1},
-                                 {12, 72, 4}, {16, 81, 4}, {20, 79, 2}, {22, 77, 2},
-                                 {24, 74, 6}};
+  const std::vector<Note> melody{{0, 79, 4},  {4, 76, 4},  {8, 76, 3},  {11, 74, 1}, {12, 72, 4},
+                                 {16, 81, 4}, {20, 79, 2}, {22, 77, 2}, {24, 74, 6}};
   for (int bar = 0; bar < 4; ++bar) {
     const int first = bar * 8;
     const auto& tones = bars[bar];
@@ -478,10 +487,13 @@ std::vector<std::int16_t> HitFire() {
 
 // Glass bar partials (1, 2.76, 5.40, 8.93), each dying faster than the one below.
 void Chime(Buffer& out, double at, float hz, float amp) {
-  Pluck(out, at, 0.95 - at, hz, amp,
-        PluckDef{{{1.0f, 1.0f, 1.0f}, {2.76f, 0.5f, 0.55f}, {5.40f, 0.25f, 0.27f},
-                  {8.93f, 0.12f, 0.13f}},
-                 0.45, 0.0015, 0.06});
+  Pluck(
+      out, at, 0.95 - at, hz, amp,
+      PluckDef{
+          {{1.0f, 1.0f, 1.0f}, {2.76f, 0.5f, 0.55f}, {5.40f, 0.25f, 0.27f}, {8.93f, 0.12f, 0.13f}},
+          0.45,
+          0.0015,
+          0.06});
 }
 
 // Ice: a glassy chime of E6 and B6 struck one after the other, and a faint tink.
@@ -554,9 +566,11 @@ std::vector<std::int16_t> HitElectric() {
 // One stone striking another: short inharmonic modes, a click of band noise and a thud.
 void Knock(Buffer& out, double at, float pitch, float amp, std::uint32_t seed) {
   Pluck(out, at, 0.2, 310.0f * pitch, amp,
-        PluckDef{{{1.0f, 0.6f, 1.0f}, {2.81f, 0.5f, 0.6f}, {5.32f, 0.35f, 0.4f},
-                  {9.35f, 0.2f, 0.24f}},
-                 0.05, 0.001, 0.02});
+        PluckDef{
+            {{1.0f, 0.6f, 1.0f}, {2.81f, 0.5f, 0.6f}, {5.32f, 0.35f, 0.4f}, {9.35f, 0.2f, 0.24f}},
+            0.05,
+            0.001,
+            0.02});
   NoiseHit(out, at, 0.06, 0.5f * amp, 0.015, 1200.0f * pitch, 1.5f, false, seed);
   Pluck(out, at, 0.2, 95.0f, 0.5f * amp, PluckDef{{{1.0f, 1.0f, 1.0f}}, 0.06, 0.002, 0.03});
 }
@@ -595,8 +609,8 @@ std::vector<std::int16_t> JingleLose() {
     double at, seconds;
     int midi;
   };
-  const std::array<Step, 4> steps{{{0.0, 0.3, 67}, {0.32, 0.3, 66}, {0.64, 0.3, 65},
-                                   {0.96, 0.84, 64}}};
+  const std::array<Step, 4> steps{
+      {{0.0, 0.3, 67}, {0.32, 0.3, 66}, {0.64, 0.3, 65}, {0.96, 0.84, 64}}};
   for (const Step& s : steps) {
     const int start = Samples(s.at);
     const int n = Span(out, start, s.seconds);
@@ -659,12 +673,17 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name) {
     if (name == clip.name) return clip.make();
   std::string known;
   for (const ClipMaker& clip : kClips) known += std::string(known.empty() ? "" : ", ") + clip.name;
-  throw std::invalid_argument("sound clip '" + std::string(name) + "' is unknown; expected one of " +
-                              known);
+  throw std::invalid_argument("sound clip '" + std::string(name) +
+                              "' is unknown; expected one of " + known);
 }
 
+// Each clip on a thread of its own: the two tunes take most of the time, so start-up waits for
+// about the longer tune rather than for all of them. The mixer is given them on this thread.
 void AddGameClips(AudioMixer& mixer) {
-  for (const ClipMaker& clip : kClips) mixer.AddClip(clip.name, clip.make(), kClipSampleRate);
+  std::vector<std::future<std::vector<std::int16_t>>> made;
+  for (const ClipMaker& clip : kClips) made.push_back(std::async(std::launch::async, clip.make));
+  for (std::size_t i = 0; i < kClips.size(); ++i)
+    mixer.AddClip(kClips[i].name, made[i].get(), kClipSampleRate);
 }
 
 bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
@@ -675,10 +694,10 @@ bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>
   out.write("RIFF", 4);
   PutLittleEndian(out, 36 + dataBytes, 4);
   out.write("WAVEfmt ", 8);
-  PutLittleEndian(out, 16, 4);                                      // fmt chunk size
-  PutLittleEndian(out, 1, 2);                                       // PCM
-  PutLittleEndian(out, 1, 2);                                       // mono
-  PutLittleEndian(out, static_cast<std::uint32_t>(sampleRate), 4);  // frames a second
+  PutLittleEndian(out, 16, 4);                                          // fmt chunk size
+  PutLittleEndian(out, 1, 2);                                           // PCM
+  PutLittleEndian(out, 1, 2);                                           // mono
+  PutLittleEndian(out, static_cast<std::uint32_t>(sampleRate), 4);      // frames a second
   PutLittleEndian(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);  // bytes a second
   PutLittleEndian(out, 2, 2);                                           // bytes a frame
   PutLittleEndian(out, 16, 2);                                          // bits a sample

@@ -29,7 +29,7 @@ std::vector<std::string> ClipNames();
 // one of ClipNames(), naming the known ones.
 std::vector<std::int16_t> SynthesiseClip(std::string_view name);
 
-// Makes every clip and hands it to the mixer under its name (about 1.3 MB of samples in all).
+// Makes every clip, in parallel, and hands it to the mixer under its name (2.8 MB of samples).
 void AddGameClips(AudioMixer& mixer);
 
 // A 16-bit mono PCM WAV file; false when the file cannot be written.

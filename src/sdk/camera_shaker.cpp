@@ -48,7 +48,7 @@ float Envelope(const ShakeDef& def, float age) {
   return 1.0f - SmoothStep(out / def.fadeOutTime);
 }
 
-float NonNegative(float v) { return std::max(v, 0.0f); }  // NaN goes to 0 as well
+float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }  // NaN goes to 0 as well
 
 }  // namespace
 
@@ -73,9 +73,8 @@ void CameraShaker::Update() {
     offset.y += amp * kOffsetPerMagnitude * SmoothNoise(x, s.seed ^ 0x68bc21ebu);
     rotation += amp * kDegreesPerMagnitude * SmoothNoise(x, s.seed ^ 0x02e5be93u);
   }
-  std::erase_if(live_, [](const Shake& s) {
-    return s.age >= s.def.fadeInTime + s.def.fadeOutTime;
-  });
+  std::erase_if(live_,
+                [](const Shake& s) { return s.age >= s.def.fadeInTime + s.def.fadeOutTime; });
   if (!camera) return;
   if (live_.empty()) {
     Rest();

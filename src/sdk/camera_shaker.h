@@ -19,7 +19,7 @@ class Camera;
 
 class CameraShaker : public Component, public CameraShake {
  public:
-  static constexpr float kOffsetPerMagnitude = 0.1f;    // world units per axis at the peak
+  static constexpr float kOffsetPerMagnitude = 0.1f;   // world units per axis at the peak
   static constexpr float kDegreesPerMagnitude = 1.0f;  // rotation at the peak
 
   // Negative values count as 0. A shake with no magnitude or no duration moves nothing; every
@@ -37,8 +37,8 @@ class CameraShaker : public Component, public CameraShake {
  private:
   struct Shake {
     ShakeDef def;
-    float age = 0.0f;         // seconds since ShakeOnce
-    std::uint32_t seed = 0;   // picks this shake's noise
+    float age = 0.0f;        // seconds since ShakeOnce
+    std::uint32_t seed = 0;  // picks this shake's noise
   };
   Camera* FindCamera();
   void Rest();

@@ -32,8 +32,8 @@ void SdlHaptics::OpenDevice() {
     if (!haptic) continue;
     if (SDL_HapticRumbleSupported(haptic) == SDL_TRUE && SDL_HapticRumbleInit(haptic) == 0) {
       device_ = haptic;
-      log_.Info(std::string("haptics: rumbling on '") + (SDL_HapticName(i) ? SDL_HapticName(i) : "?") +
-                "'");
+      log_.Info(std::string("haptics: rumbling on '") +
+                (SDL_HapticName(i) ? SDL_HapticName(i) : "?") + "'");
     } else {
       SDL_HapticClose(haptic);
     }

@@ -16,7 +16,7 @@ namespace rotunda {
 
 class SdlHaptics : public Haptics {
  public:
-  static constexpr float kRumbleStrength = 0.5f;      // 0..1
+  static constexpr float kRumbleStrength = 0.5f;  // 0..1
   static constexpr unsigned kRumbleMilliseconds = 60;
 
   explicit SdlHaptics(Log& log);  // `log` must outlive the facility
@@ -34,7 +34,7 @@ class SdlHaptics : public Haptics {
 
   Log& log_;  // not owned
   int vibrations_ = 0;
-  bool looked_ = false;          // OpenDevice has run
+  bool looked_ = false;            // OpenDevice has run
   bool subsystemStarted_ = false;  // ours to quit
   _SDL_Haptic* device_ = nullptr;  // owned; null without a rumble device
 };

@@ -1,9 +1,10 @@
 // The audio source over SDL2_mixer: the switched-off rule, pause and resume, one-shots, the loop
 // flag read at the clip's end, and the channels it takes. Runs on SDL's dummy driver (set by
-// ctest), where the device plays silently; without any device the same rules hold.
+// default), where the device plays silently; without any device the same rules hold.
 #include "engine/mixer_audio.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <string>
@@ -24,7 +25,13 @@ std::vector<std::int16_t> Tone(double seconds) {
   return samples;
 }
 
+// SDL's silent device, unless the run asks for another: tests never sound on the speakers.
+struct DummyAudio {
+  DummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+};
+
 struct Fixture {
+  DummyAudio dummyAudio;
   RecordingLog log;
   AudioMixer mixer{log};
   Scene scene{Services{&log}};
@@ -98,7 +105,9 @@ TEST(MixerAudioSource, FollowsTheSwitchedOffRuleAndPauseResume) {
        },
        {"ignored Play:tone"},
        State::Stopped},
-      {"ResumeWithNothingHeldDoesNothing", [](Fixture& f) { f.source->Resume(); }, {"Resume"},
+      {"ResumeWithNothingHeldDoesNothing",
+       [](Fixture& f) { f.source->Resume(); },
+       {"Resume"},
        State::Stopped},
       {"PauseWithNothingPlayingHoldsNothing",
        [](Fixture& f) {
@@ -175,7 +184,9 @@ TEST(MixerAudioSource, ReadsTheLoopFlagAtTheClipsEnd) {
     f.source->loop = c.loopAfterHalf;
     f.Run(0.7);
     EXPECT_EQ(f.source->voiceState(), c.after);
-    if (c.after == State::Playing) EXPECT_NEAR(f.source->voicePosition(), 0.2, 1e-6);
+    if (c.after == State::Playing) {
+      EXPECT_NEAR(f.source->voicePosition(), 0.2, 1e-6);
+    }
   }
 }
 
@@ -220,6 +231,7 @@ TEST(MixerAudioSource, AFlurryOfOneShotsReusesItsChannels) {
 }
 
 TEST(AudioMixer, ASecondMixerWhileOneIsOpenStaysSilentAndSaysWhy) {
+  DummyAudio dummyAudio;
   RecordingLog log;
   AudioMixer first(log);
   if (!first.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";

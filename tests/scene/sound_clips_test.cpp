@@ -4,6 +4,7 @@
 #include "scene/sound_clips.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,10 +62,10 @@ TEST(SoundClips, EveryClipIsCleanAtBothEndsUnderClippingAndFitsItsUse) {
     double minSeconds, maxSeconds;
   };
   const Case cases[] = {
-      {"shoot", 0.05, 0.4},          {"click", 0.02, 0.15},         {"hit_fire", 0.1, 1.0},
-      {"hit_ice", 0.1, 1.0},         {"hit_grass", 0.1, 1.0},       {"hit_electric", 0.1, 1.0},
-      {"hit_rock", 0.1, 1.0},        {"music_gameplay", 8.0, 16.0}, {"music_tutorial", 8.0, 16.0},
-      {"jingle_win", 0.5, 3.0},      {"jingle_lose", 0.5, 3.0},
+      {"shoot", 0.05, 0.4},     {"click", 0.02, 0.15},         {"hit_fire", 0.1, 1.0},
+      {"hit_ice", 0.1, 1.0},    {"hit_grass", 0.1, 1.0},       {"hit_electric", 0.1, 1.0},
+      {"hit_rock", 0.1, 1.0},   {"music_gameplay", 8.0, 16.0}, {"music_tutorial", 8.0, 16.0},
+      {"jingle_win", 0.5, 3.0}, {"jingle_lose", 0.5, 3.0},
   };
   ASSERT_EQ(ClipNames().size(), std::size(cases)) << "a clip without a case below";
   for (const Case& c : cases) {
@@ -133,6 +134,7 @@ TEST(SoundClips, AnUnknownNameIsAnErrorListingTheKnownOnes) {
 }
 
 TEST(SoundClips, GameClipsReachTheMixerUnderTheirNames) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // SDL's silent device, unless the run asks for another
   RecordingLog log;
   AudioMixer mixer(log);
   AddGameClips(mixer);

@@ -43,8 +43,8 @@ float LargestOffset(Fixture& f, double from, double to) {
   float largest = 0.0f;
   while (f.time() < to - 1e-6) {
     f.Frame();
-    largest = std::max({largest, std::abs(f.camera->shakeOffset.x),
-                        std::abs(f.camera->shakeOffset.y)});
+    largest =
+        std::max({largest, std::abs(f.camera->shakeOffset.x), std::abs(f.camera->shakeOffset.y)});
   }
   return largest;
 }

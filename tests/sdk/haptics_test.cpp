@@ -16,7 +16,9 @@ TEST(SdlHaptics, CountsEveryVibrationAndLooksForADeviceOnceAtTheFirst) {
   for (int i = 0; i < 3; ++i) haptics.Vibrate();
   EXPECT_EQ(haptics.vibrations(), 3);
   ASSERT_EQ(log.lines.size(), 1u) << "what was found is said once";
-  if (!haptics.hasRumble()) EXPECT_NE(log.lines[0].find("counted only"), std::string::npos);
+  if (!haptics.hasRumble()) {
+    EXPECT_NE(log.lines[0].find("counted only"), std::string::npos);
+  }
 }
 
 TEST(SdlHaptics, FacilitiesComeAndGoWithoutLeavingSdlStarted) {

@@ -67,8 +67,10 @@ TEST(UnfilledAdMediation, WarnsOfABadAppKeyAndOfASecondStart) {
     bool warned;
   };
   const Case cases[] = {
-      {"EightLowerHexDigits", "0123abcd", false}, {"UpperCase", "0123ABCD", true},
-      {"TooShort", "0123abc", true},              {"NotHex", "0123abcg", true},
+      {"EightLowerHexDigits", "0123abcd", false},
+      {"UpperCase", "0123ABCD", true},
+      {"TooShort", "0123abc", true},
+      {"NotHex", "0123abcg", true},
       {"Empty", "", true},
   };
   for (const Case& c : cases) {
