@@ -42,13 +42,22 @@ BENCHMARK_CAPTURE(SynthesiseOneClip, music_tutorial, "music_tutorial")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SynthesiseOneClip, jingle_win, "jingle_win")->Unit(benchmark::kMillisecond);
 
+// Start-up's share: reading the clips the build wrote, against synthesising them all.
 void AddGameClipsToAMixer(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   RecordingLog log;
   AudioMixer mixer(log);
-  for (auto _ : state) AddGameClips(mixer);
+  const std::filesystem::path built =
+      std::filesystem::temp_directory_path() / "rotunda-bench-clips";
+  std::filesystem::create_directories(built);
+  if (state.range(0) == 1)
+    for (const std::string& name : ClipNames())
+      WriteWav(built / (name + ".wav"), SynthesiseClip(name), kClipSampleRate);
+  for (auto _ : state) AddGameClips(mixer, state.range(0) == 1 ? built : "/nonexistent", log);
+  std::filesystem::remove_all(built);
+  state.SetLabel(state.range(0) == 1 ? "from built files" : "synthesised");
 }
-BENCHMARK(AddGameClipsToAMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddGameClipsToAMixer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace rotunda

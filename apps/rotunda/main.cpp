@@ -32,13 +32,19 @@ struct Options {
   bool quiet = false;
 };
 
-// data/ beside the installed program (share/rotunda), else the source tree's.
-fs::path FindDataFiles(const char* argv0) {
+// share/rotunda beside the program: installed, it holds the data files too; in a build tree,
+// the files the build made.
+fs::path ShareDir(const char* argv0) {
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path base = ec ? fs::path(argv0).parent_path() : exe.parent_path();
-  const fs::path installed = base / "../share/rotunda";
-  if (fs::exists(installed / "remote-settings.json", ec)) return installed;
+  return (base / "../share/rotunda").lexically_normal();
+}
+
+// data/ beside the installed program, else the source tree's.
+fs::path FindDataFiles(const fs::path& share) {
+  std::error_code ec;
+  if (fs::exists(share / "remote-settings.json", ec)) return share;
   return ROTUNDA_SOURCE_DATA_DIR;
 }
 
@@ -86,7 +92,9 @@ int main(int argc, char** argv) {
 
   rotunda::EngineOptions engineOptions;
   engineOptions.dataDir = o.dataDir.empty() ? rotunda::DefaultDataDir() : fs::path(o.dataDir);
-  engineOptions.dataFiles = o.dataFiles.empty() ? FindDataFiles(argv[0]) : fs::path(o.dataFiles);
+  engineOptions.builtFiles = ShareDir(argv[0]);
+  engineOptions.dataFiles =
+      o.dataFiles.empty() ? FindDataFiles(engineOptions.builtFiles) : fs::path(o.dataFiles);
   engineOptions.seed = o.seed;
   engineOptions.quiet = o.quiet || o.headless;
 

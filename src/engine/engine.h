@@ -33,6 +33,7 @@ class UiSystem;
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
   std::filesystem::path dataFiles;  // data/scene.json and data/remote-settings.json
+  std::filesystem::path builtFiles; // files the build made (share/rotunda/clips), beside the program
   std::uint64_t seed = 1;           // the one random source
   bool quiet = false;               // info lines only to the log file
 };

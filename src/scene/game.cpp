@@ -17,7 +17,7 @@ namespace rotunda {
 Game::Game(Engine& engine) : engine_(engine) {
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = std::make_unique<AudioMixer>(engine.log());
-  AddGameClips(*mixer_);
+  AddGameClips(*mixer_, engine.options().builtFiles / "clips", engine.log());
   haptics_ = std::make_unique<SdlHaptics>(engine.log());
   ads_ = std::make_unique<UnfilledAdMediation>(engine.log());
 

@@ -2,9 +2,12 @@
 // tunes · effects · jingles · the clip table · WAV
 #include "scene/sound_clips.h"
 
+#include "platform/log.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <stdexcept>
@@ -679,11 +682,47 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name) {
 
 // Each clip on a thread of its own: the two tunes take most of the time, so start-up waits for
 // about the longer tune rather than for all of them. The mixer is given them on this thread.
-void AddGameClips(AudioMixer& mixer) {
-  std::vector<std::future<std::vector<std::int16_t>>> made;
-  for (const ClipMaker& clip : kClips) made.push_back(std::async(std::launch::async, clip.make));
+void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log) {
+  std::vector<std::future<std::vector<std::int16_t>>> made(kClips.size());
+  std::vector<std::vector<std::int16_t>> read(kClips.size());
+  std::string missing;
+  for (std::size_t i = 0; i < kClips.size(); ++i) {
+    read[i] = ReadWav(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
+    if (!read[i].empty()) continue;
+    made[i] = std::async(std::launch::async, kClips[i].make);
+    missing += (missing.empty() ? "" : ", ") + std::string(kClips[i].name);
+  }
+  if (!missing.empty())
+    log.Warning("sound clips not found in " + builtClips.string() + " (" + missing +
+                "); synthesising them now. The build writes them with rotunda-clips.");
   for (std::size_t i = 0; i < kClips.size(); ++i)
-    mixer.AddClip(kClips[i].name, made[i].get(), kClipSampleRate);
+    mixer.AddClip(kClips[i].name, read[i].empty() ? made[i].get() : std::move(read[i]),
+                  kClipSampleRate);
+}
+
+std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  unsigned char header[44];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
+  auto word = [&](int at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | header[at + i];
+    return v;
+  };
+  const bool ours = std::memcmp(header, "RIFF", 4) == 0 &&
+                    std::memcmp(header + 8, "WAVEfmt ", 8) == 0 && word(16, 4) == 16 &&
+                    word(20, 2) == 1 && word(22, 2) == 1 &&
+                    word(24, 4) == static_cast<std::uint32_t>(sampleRate) && word(34, 2) == 16 &&
+                    std::memcmp(header + 36, "data", 4) == 0;
+  if (!ours) return {};
+  std::vector<std::int16_t> samples(word(40, 4) / 2);
+  for (std::int16_t& sample : samples) {
+    unsigned char b[2];
+    if (!in.read(reinterpret_cast<char*>(b), 2)) return {};
+    sample = static_cast<std::int16_t>(b[0] | (b[1] << 8));
+  }
+  return samples;
 }
 
 bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,

@@ -5,8 +5,8 @@
 //     thump, electric zap, stony rock knock), two looping tunes, the win and lose jingles
 // [x] every clip starts and ends at silence (attack and release envelopes) and peaks under 0.9
 // [x] the tunes loop seamlessly: every note ends inside the loop, so the join is silence to silence
-// [x] writing a clip as a WAV file, for listening to it
-// [ ] reading sound files, [ ] stereo, [ ] rates other than 44100 Hz
+// [x] writing a clip as a WAV file (rotunda-clips does it at build time) and reading it back
+// [ ] other sound files, [ ] stereo, [ ] rates other than 44100 Hz
 #pragma once
 
 #include <cstdint>
@@ -29,11 +29,17 @@ std::vector<std::string> ClipNames();
 // one of ClipNames(), naming the known ones.
 std::vector<std::int16_t> SynthesiseClip(std::string_view name);
 
-// Makes every clip, in parallel, and hands it to the mixer under its name (2.8 MB of samples).
-void AddGameClips(AudioMixer& mixer);
+class Log;
+
+// Hands every clip to the mixer under its name (2.8 MB of samples): read from `builtClips`, where
+// the build wrote them, or, for any not found there, synthesised now (in parallel), with a log
+// line saying so.
+void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log);
 
 // A 16-bit mono PCM WAV file; false when the file cannot be written.
 bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,
               int sampleRate);
+// Reads a file WriteWav wrote at `sampleRate`; empty when it is missing or of another kind.
+std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate);
 
 }  // namespace rotunda

@@ -4,6 +4,7 @@
 #include "scene/sound_clips.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -133,17 +134,33 @@ TEST(SoundClips, AnUnknownNameIsAnErrorListingTheKnownOnes) {
   }
 }
 
-TEST(SoundClips, GameClipsReachTheMixerUnderTheirNames) {
+TEST(SoundClips, GameClipsReachTheMixerFromTheBuiltFilesOrSynthesisedWhenMissing) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // SDL's silent device, unless the run asks for another
+  const std::filesystem::path built =
+      std::filesystem::temp_directory_path() / ("rotunda-clips-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(built);
+  for (const std::string& name : ClipNames())
+    ASSERT_TRUE(WriteWav(built / (name + ".wav"), SynthesiseClip(name), kClipSampleRate));
+  std::filesystem::remove(built / "jingle_win.wav");
+  {
+    std::ofstream junk(built / "click.wav");
+    junk << "not a sound";
+  }
   RecordingLog log;
   AudioMixer mixer(log);
-  AddGameClips(mixer);
+  AddGameClips(mixer, built, log);
   for (const std::string& name : ClipNames()) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(mixer.HasClip(name));
     EXPECT_NEAR(mixer.ClipSeconds(name),
                 static_cast<double>(SynthesiseClip(name).size()) / kClipSampleRate, 1e-9);
   }
+  // Only the missing and the unreadable clip were made again, and the log says which.
+  EXPECT_TRUE(log.Contains("click, jingle_win")) << ::testing::PrintToString(log.lines);
+  EXPECT_FALSE(log.Contains("shoot"));
+  EXPECT_EQ(ReadWav(built / "hit_ice.wav", kClipSampleRate), SynthesiseClip("hit_ice"));
+  EXPECT_TRUE(ReadWav(built / "hit_ice.wav", 22050).empty());
+  std::filesystem::remove_all(built);
 }
 
 std::vector<unsigned char> ReadAll(const std::filesystem::path& file) {
