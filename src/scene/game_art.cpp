@@ -43,6 +43,8 @@ void Star(Painter& p, float cx, float cy, float outer, float inner, int points, 
 
 // --- Backgrounds, floor and walls -------------------------------------------------------------
 
+void PaintFloor(Painter& p);
+
 // The colour family of each door kind: fire, ice, grass, electrical, brick.
 constexpr std::array<unsigned, 5> kKindLight = {0xff9a3c, 0x9fe6ff, 0x8be07a, 0xffe45c, 0xd08a62};
 constexpr std::array<unsigned, 5> kKindDark = {0xb8321a, 0x2f7fc0, 0x2e8a3a, 0xc08a10, 0x7a3e26};
@@ -71,6 +73,7 @@ void PaintBackground(Painter& p, int kind, int variant) {
       p.Fill(mark);
     }
   }
+  PaintFloor(p);
 }
 
 void PaintMenuBackground(Painter& p) {
@@ -78,17 +81,21 @@ void PaintMenuBackground(Painter& p) {
   const GradientStop stops[] = {{0.0f, Color::Hex(0x2c3450)}, {1.0f, Color::Hex(0x11131c)}};
   p.Rectangle(0, 0, w, h);
   p.FillRadial(w / 2, h * 0.45f, h * 0.65f, stops);
+  PaintFloor(p);
 }
 
+// The room's floor, painted into every background: the backgrounds are opaque full-screen
+// copies, so the floor costs the renderer nothing each frame. The world's origin is the
+// picture's centre and a world unit 80 pixels, as the camera shows them.
 void PaintFloor(Painter& p) {
-  const float c = p.width() / 2.0f;
+  const float cx = p.width() / 2.0f, cy = p.height() / 2.0f, r = 4.0f * 80.0f;
   const GradientStop stops[] = {{0.0f, Color::Hex(0x3d4668, 0.92f)},
                                 {0.8f, Color::Hex(0x2a3150, 0.92f)},
                                 {1.0f, Color::Hex(0x1e2339, 0.92f)}};
-  p.Circle(c, c, c - 1);
-  p.FillRadial(c, c, c, stops);
+  p.Circle(cx, cy, r);
+  p.FillRadial(cx, cy, r, stops);
   for (int i = 1; i <= 3; ++i) {
-    p.Circle(c, c, c * i / 4.0f);
+    p.Circle(cx, cy, r * i / 4.0f);
     p.Stroke(Color::Hex(0xffffff, 0.05f), 3.0f);
   }
 }
@@ -410,14 +417,13 @@ std::string BackgroundPictureName(int kind, int variant) {
 }
 
 void AddGamePictures(PictureLibrary& pictures) {
-  pictures.Add("background_menu", {360, 640, PaintMenuBackground});
+  pictures.Add("background_menu", {720, 1280, PaintMenuBackground});
   for (int kind = 0; kind < 5; ++kind) {
     pictures.Add(DoorPictureName(kind), {192, 96, [kind](Painter& p) { PaintDoor(p, kind); }});
     for (int v = 0; v < 2; ++v)
       pictures.Add(BackgroundPictureName(kind, v),
-                   {360, 640, [kind, v](Painter& p) { PaintBackground(p, kind, v); }});
+                   {720, 1280, [kind, v](Painter& p) { PaintBackground(p, kind, v); }});
   }
-  pictures.Add("floor", {512, 512, PaintFloor});
   for (int i = 0; i < 4; ++i)
     pictures.Add("wall" + std::to_string(i), {128, 48, [i](Painter& p) { PaintWall(p, i); }});
   static constexpr std::array<int, 5> sizes = {12, 16, 16, 16, 20};

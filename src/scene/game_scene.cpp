@@ -289,11 +289,6 @@ SceneObject* BuildRoom(Scene& scene, SceneObject* rooms, const SceneValue& entry
 
   SceneObject* part = scene.CreateObject("Room", o);
   const float radius = shape.Float("radius");
-  SceneObject* floor = scene.CreateObject("Floor", part);
-  auto* floorSprite = floor->AddComponent<SpriteRenderer>();
-  floorSprite->sprite = "floor";
-  floorSprite->size = {2 * radius, 2 * radius};
-  floorSprite->sortingOrder = -10;
 
   SceneObject* wall = scene.CreateObject("Wall", part);
   wall->SetTag("Wall");
