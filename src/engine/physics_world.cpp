@@ -109,7 +109,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       recorder_(std::make_unique<ContactRecorder>()),
       world_(std::make_unique<b2World>(b2Vec2{0.0f, 0.0f})) {
   world_->SetContactListener(recorder_.get());
-  // Kinematic room parts are moved by placement, which does not wake a sleeping body: a resting
+  // Room parts are moved by placement, which does not wake a sleeping body: a resting
   // character would sink into a turning wall.
   world_->SetAllowSleeping(false);
 }
@@ -117,18 +117,16 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
 PhysicsWorld::~PhysicsWorld() { world_->SetContactListener(nullptr); }
 
 void PhysicsWorld::Step(float seconds) {
-  // 1. The set of bodies, then each body's switches, settings and shapes.
+  // 1. The set of bodies, then the switches, settings and shapes of the bodies taking part.
   SyncStructure();
-  for (BodySlot& slot : bodies_) SyncBody(slot);
+  SyncBodies();
   // 2. Placement in, then the velocity set and the one-step force.
-  for (BodySlot& slot : bodies_) {
-    FollowObject(slot);
-    ApplyRigidbodyInput(slot);
-  }
+  for (BodySlot* slot : enabled_) FollowObject(*slot);
+  for (std::size_t i : withRigidbody_) ApplyRigidbodyInput(bodies_[i]);
   // 3.
   world_->Step(seconds > 0.0f ? seconds : 0.0f, kVelocityIterations, kPositionIterations);
   // 4.
-  for (BodySlot& slot : bodies_) WriteBack(slot);
+  for (BodySlot* slot : enabled_) WriteBack(*slot);
   // 5.
   DispatchContacts();
 }
@@ -153,11 +151,42 @@ void PhysicsWorld::SyncStructure() {
     c.wall = dynamic_cast<WallCollider2D*>(collider);
     SlotFor(*collider->gameObject()).colliders.push_back(std::move(c));
   }
-  for (BodySlot& slot : bodies_) {
+  withRigidbody_.clear();
+  for (std::size_t i = 0; i < bodies_.size(); ++i) {
+    BodySlot& slot = bodies_[i];
     Rigidbody2D* rigidbody = slot.object->GetComponent<Rigidbody2D>();
     if (rigidbody != slot.rigidbody) slot.massDirty = true;
     slot.rigidbody = rigidbody;
+    if (rigidbody) withRigidbody_.push_back(i);
   }
+}
+
+void PhysicsWorld::SyncBodies() {
+  enabled_.clear();
+  for (BodySlot& slot : bodies_) {
+    // A body that sits out (its room or its pooled object is switched off, say) costs a flag or
+    // two: its shapes and settings are looked at again once it takes part.
+    if (TakesPart(slot)) {
+      SyncBody(slot);
+    } else if (slot.body->IsEnabled()) {
+      slot.body->SetEnabled(false);
+    }
+    if (slot.body->IsEnabled()) enabled_.push_back(&slot);
+  }
+}
+
+// A collider switched on, or a Rigidbody2D on an active object: a dynamic body keeps moving
+// while its colliders are off.
+bool PhysicsWorld::TakesPart(const BodySlot& slot) const {
+  for (const ColliderSlot& c : slot.colliders)
+    if (c.collider->isActiveAndEnabled()) return true;
+  const Rigidbody2D* rigidbody = slot.rigidbody;
+  if (!rigidbody) return false;
+  if (rigidbody->isActiveAndEnabled()) return true;
+  // In a loaded scene an enabled component is switched on exactly while its object is active,
+  // which spares the walk up the hierarchy.
+  if (rigidbody->enabled() && scene_.loaded()) return false;
+  return slot.object->activeInHierarchy();
 }
 
 PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
@@ -168,7 +197,8 @@ PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
   slot.writtenPosition = object.position().xy();
   slot.writtenRotation = object.rotation();
   b2BodyDef def;
-  def.type = b2_kinematicBody;  // SyncBodyConfig sets the Rigidbody2D's type
+  def.type = b2_staticBody;  // SyncBodyConfig sets the Rigidbody2D's type
+  def.enabled = false;          // SyncBody switches it on once it takes part
   def.position = ToB2(slot.writtenPosition);
   def.angle = slot.writtenRotation * kDegreesToRadians;
   slot.body = world_->CreateBody(&def);
@@ -177,13 +207,17 @@ PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
 
 void PhysicsWorld::SyncBody(BodySlot& slot) {
   SyncBodyConfig(slot);
+  const Vec3 scale = slot.object->lossyScale();
   bool anyOn = false;
+  bool round = !slot.colliders.empty();
   for (ColliderSlot& c : slot.colliders) {
-    SyncCollider(slot, c);
+    SyncCollider(slot, c, scale);
     anyOn = anyOn || c.on;
+    round = round && c.wall && c.wall->round;
   }
-  // A dynamic body keeps moving while its colliders are off; a kinematic one has nothing to do.
-  const bool enabled = (anyOn || slot.rigidbody) && slot.object->activeInHierarchy();
+  slot.round = round && std::abs(scale.x) == std::abs(scale.y);
+  // It takes part: with no collider on, its Rigidbody2D is on an active object.
+  const bool enabled = anyOn || slot.rigidbody;
   if (slot.body->IsEnabled() != enabled) slot.body->SetEnabled(enabled);
   if (slot.massDirty || (slot.rigidbody && slot.rigidbody->mass != slot.appliedMass))
     ApplyMass(slot);
@@ -192,7 +226,10 @@ void PhysicsWorld::SyncBody(BodySlot& slot) {
 void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
   const Rigidbody2D* rigidbody = slot.rigidbody;
   b2Body& body = *slot.body;
-  const b2BodyType type = rigidbody ? ToB2(rigidbody->bodyType) : b2_kinematicBody;
+  // A body that only follows its object is static: it collides like a kinematic one (it has no
+  // velocity of its own, placement moves it), but Box2D does not re-fit its edges in the broad
+  // phase after every step, which for a room's wall is most of the step.
+  const b2BodyType type = rigidbody ? ToB2(rigidbody->bodyType) : b2_staticBody;
   if (body.GetType() != type) {
     body.SetType(type);
     slot.massDirty = true;
@@ -207,9 +244,9 @@ void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
   if (body.IsBullet() != rigidbody->bullet) body.SetBullet(rigidbody->bullet);
 }
 
-void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c) {
-  const Vec3 scale = slot.object->lossyScale();
-  if (!c.attempted || !ShapeMatches(c, scale)) BuildFixture(slot, c, scale);
+void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
+  if (!c.attempted || (ShapeChanged(c, scale) && !RescaleWall(slot, c, scale)))
+    BuildFixture(slot, c, scale);
   if (!c.fixture) {
     c.on = false;
     return;
@@ -231,10 +268,38 @@ void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c) {
   c.on = on;
 }
 
-bool PhysicsWorld::ShapeMatches(const ColliderSlot& c, Vec3 scale) {
-  if (!(c.builtScale == scale)) return false;
-  if (c.box) return c.box->size == c.builtSize && c.box->offset == c.builtOffset;
-  if (c.wall) return c.wall->points == c.builtPoints;
+// A wall's points are compared once per structure version, not every step: a room's outline is
+// its largest shape and the one that never changes in play.
+bool PhysicsWorld::ShapeChanged(ColliderSlot& c, Vec3 scale) const {
+  if (!(c.builtScale == scale)) return true;
+  if (c.box) return !(c.box->size == c.builtSize && c.box->offset == c.builtOffset);
+  if (c.wall && c.pointsSeenAt != structureVersion_) {
+    c.pointsSeenAt = structureVersion_;
+    return c.wall->points != c.builtPoints;
+  }
+  return false;
+}
+
+// A room growing into place rescales its wall every step. Moving the chain's points in place
+// keeps the fixture and its contacts, and Box2D re-inserts only the edges that left their fattened
+// boxes, where a rebuild would remove and insert all of them. Not when the points themselves
+// changed, the winding flips or the outline loses a point: those rebuild.
+bool PhysicsWorld::RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
+  if (!c.wall || !c.fixture || c.wall->points != c.builtPoints) return false;
+  if ((scale.x * scale.y < 0.0f) != (c.builtScale.x * c.builtScale.y < 0.0f)) return false;
+  const std::vector<b2Vec2> outline = WallOutline(c.wall->points, scale);
+  auto& chain = static_cast<b2ChainShape&>(*c.fixture->GetShape());
+  if (static_cast<int32>(outline.size()) + 1 != chain.m_count || FirstCrowdedPoint(outline) >= 0)
+    return false;
+  // The layout CreateLoop makes: the first point repeated at the end, the neighbours wrapped.
+  std::copy(outline.begin(), outline.end(), chain.m_vertices);
+  chain.m_vertices[outline.size()] = outline.front();
+  chain.m_prevVertex = outline.back();
+  chain.m_nextVertex = outline[1];
+  c.builtScale = scale;
+  c.pointsSeenAt = structureVersion_;
+  b2Body& body = *slot.body;
+  body.SetTransform(body.GetPosition(), body.GetAngle());  // re-fits the edges' proxies
   return true;
 }
 
@@ -264,6 +329,7 @@ void PhysicsWorld::BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
     c.fixture = slot.body->CreateFixture(&def);
   } else if (c.wall) {
     c.builtPoints = c.wall->points;
+    c.pointsSeenAt = structureVersion_;
     b2ChainShape shape;
     if (!WallShape(slot, c, scale, shape)) return;
     def.shape = &shape;
@@ -342,10 +408,13 @@ void PhysicsWorld::FollowObject(BodySlot& slot) {
   b2Body& body = *slot.body;
   if (!body.IsEnabled()) return;
   const Vec2 position = slot.object->position().xy();
-  const float rotation = slot.object->rotation();
+  const bool dynamic = body.GetType() == b2_dynamicBody;
+  // A round wall's outline is the same at every angle: keeping the body still spares Box2D
+  // moving each of its edges in the broad phase every step.
+  const float rotation = slot.round && !dynamic ? 0.0f : slot.object->rotation();
   b2Vec2 p = ToB2(position);
   float angle = rotation * kDegreesToRadians;
-  if (body.GetType() == b2_dynamicBody) {
+  if (dynamic) {
     // Game code moved it (back to the centre, say) when it differs from the last write-back.
     const bool moved = !(position == slot.writtenPosition) || rotation != slot.writtenRotation;
     if (!moved) p = body.GetPosition();

@@ -63,6 +63,7 @@ class PhysicsWorld {
     Vec2 builtSize;                 // box only
     Vec2 builtOffset;               // box only
     std::vector<Vec2> builtPoints;  // wall only
+    std::uint64_t pointsSeenAt = 0;  // wall only: the structure version builtPoints was checked at
   };
   struct BodySlot {
     SceneObject* object = nullptr;     // not owned
@@ -73,14 +74,18 @@ class PhysicsWorld {
     float appliedMass = 0.0f;      // kilograms, what SetMassData was last given
     Vec2 writtenPosition;          // the object's world x, y right after the last write-back
     float writtenRotation = 0.0f;  // degrees, likewise
+    bool round = false;  // only round walls on a uniform scale: the body keeps angle 0
   };
 
   void SyncStructure();
   BodySlot& SlotFor(SceneObject& object);
+  void SyncBodies();
+  bool TakesPart(const BodySlot& slot) const;
   void SyncBody(BodySlot& slot);
   void SyncBodyConfig(BodySlot& slot);
-  void SyncCollider(BodySlot& slot, ColliderSlot& c);
-  static bool ShapeMatches(const ColliderSlot& c, Vec3 scale);
+  void SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale);
+  bool ShapeChanged(ColliderSlot& c, Vec3 scale) const;
+  bool RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   void BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2PolygonShape& shape);
   bool WallShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2ChainShape& shape);
@@ -95,6 +100,8 @@ class PhysicsWorld {
   std::unique_ptr<ContactRecorder> recorder_;  // declared before world_: outlives it
   std::unique_ptr<b2World> world_;
   std::vector<BodySlot> bodies_;
+  std::vector<BodySlot*> enabled_;          // this step's enabled bodies; rebuilt by SyncBodies
+  std::vector<std::size_t> withRigidbody_;  // indices in bodies_ of those with a Rigidbody2D
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_
   std::unordered_set<const Collider2D*> known_;                    // colliders with a slot
   std::uint64_t structureVersion_ = 0;

@@ -192,14 +192,23 @@ void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
   }
 }
 
-void Renderer::Impl::DrawImage(const Image& image, const Rect& rect) {
+void Renderer::Impl::DrawImage(const Image& image, const Rect& area) {
   SDL_Texture* texture = nullptr;
+  Rect placed = area;
   if (!image.sprite.empty()) {
     const Picture* picture = PictureOf(image.sprite, *image.gameObject());
     if (!picture) return;
     texture = picture->texture;
     SetBlend(*picture, ToByte(image.color.a));
+    if (image.preserveAspect && picture->width > 0 && picture->height > 0) {
+      const float scale = std::min(area.width / picture->width, area.height / picture->height);
+      placed.width = picture->width * scale;
+      placed.height = picture->height * scale;
+      placed.x = area.x + (area.width - placed.width) / 2;
+      placed.y = area.y + (area.height - placed.height) / 2;
+    }
   }
+  const Rect& rect = placed;  // from here on, the rectangle the picture fills
   const float fill = image.filled ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
   if (fill <= 0.0f || rect.width <= 0.0f || rect.height <= 0.0f) return;
   if (image.filled && image.fillMethod == FillMethod::Radial360 && fill < 1.0f)

@@ -61,6 +61,11 @@ class BoxCollider2D : public Collider2D {
 class WallCollider2D : public Collider2D {
  public:
   std::vector<Vec2> points;
+  // The outline is a circle about the object's origin, so turning the object leaves the wall
+  // where it is: its body follows the object's position and scale, not its rotation, and Box2D
+  // need not move the wall's edges every step. Ignored while the scale is not uniform, or when
+  // the object has another collider or a dynamic Rigidbody2D. Default off: the wall turns.
+  bool round = false;
 };
 
 }  // namespace rotunda

@@ -42,6 +42,7 @@ class Image : public Component {
   FillMethod fillMethod = FillMethod::Horizontal;
   float fillAmount = 1.0f;  // 0..1
   bool raycastTarget = false;  // blocks presses to buttons beneath it
+  bool preserveAspect = false;  // fits the picture inside the rectangle, centred, unstretched
 };
 
 enum class TextAlignment { Left, Center, Right };

@@ -6,17 +6,19 @@
 #include <stdexcept>
 
 #include "engine/ui_layout.h"
+#include "game/combat/boss.h"
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
+#include "game/screens/winning_screen.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
 namespace rotunda {
 namespace {
 
-constexpr float kAimToleranceDegrees = 5.0f;
+constexpr float kAimToleranceDegrees = 4.0f;
 constexpr float kFlightSpeedGuess = 11.0f;  // world units per second of a launched character
 
 float WrapDegrees(float a) {
@@ -41,24 +43,37 @@ bool Bot::PressIfShown(const Button* button, FrameInput& input) {
   return true;
 }
 
-bool Bot::FacesDoor() const {
+bool Bot::AlignedIn(int frames) {
   const MainMenu* menu = game_.mainMenu;
   const Player* player = menu->player;
   const RoomMan* rooms = game_.roomMan;
   if (!player || !rooms->currentRoom) return false;
-  const SceneObject* door = rooms->currentRoom->FindChild("Room/Door");
-  if (!door || !door->activeInHierarchy()) return false;
-  const auto* collider = door->GetComponent<BoxCollider2D>();
-  if (!collider || !collider->isActiveAndEnabled()) return false;
-  // Lead the door by the room's turn during the flight.
-  const Vec3 d = door->position();
-  const float distance = Vec2{d.x, d.y}.Length();
-  const float rate = static_cast<float>(rooms->speed + 50 * menu->numOfDefeatedBosses);
-  const float sign = rooms->direction == Direction::CounterClockWise ? 1.0f : -1.0f;
-  const float lead = sign * rate * (distance / kFlightSpeedGuess);
-  const float doorAngle = AngleOf({d.x, d.y}) + lead;
+  // The target: the door while it stands, then the boss behind it.
+  const SceneObject* target = rooms->currentRoom->FindChild("Room/Door");
+  const auto standing = [](const SceneObject* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    const auto* collider = o->GetComponent<BoxCollider2D>();
+    return collider && collider->isActiveAndEnabled();
+  };
+  if (!standing(target)) {
+    target = rooms->hasBoss && rooms->boss ? rooms->boss->gameObject() : nullptr;
+    if (!standing(target)) return false;
+  }
+  // Lead the target by how far it turns during the flight, from its turn since the last frame
+  // (the room's turn and a boss's own travel alike), and look `frames` ahead for both turns.
+  const Vec3 d = target->position();
+  const float angle = AngleOf({d.x, d.y});
   const float facing = AngleOf(player->gameObject()->right());
-  return std::fabs(WrapDegrees(doorAngle - facing)) < kAimToleranceDegrees;
+  const bool known = target == lastTarget_;
+  const float targetRate = known ? WrapDegrees(angle - lastAngle_) : 0.0f;  // per frame
+  const float facingRate = known ? WrapDegrees(facing - lastFacing_) : 0.0f;
+  lastTarget_ = target;
+  lastAngle_ = angle;
+  lastFacing_ = facing;
+  if (!known) return false;
+  const float flightFrames = Vec2{d.x, d.y}.Length() / kFlightSpeedGuess * 60.0f;
+  const float aim = angle + targetRate * (flightFrames + frames);
+  return std::fabs(WrapDegrees(aim - facing - facingRate * frames)) < kAimToleranceDegrees;
 }
 
 void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
@@ -70,6 +85,16 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   if (armed_) {
     armed_ = false;
     input.PointerDown(kPlayTap);
+    return;
+  }
+  // The winning screen: turn one card; the screen closes by itself after the reveal.
+  if (game_.winningScreen && game_.winningScreen->gameObject()->activeInHierarchy()) {
+    std::vector<Button*> pressable;
+    for (Button* card : game_.cardButtons)
+      if (card->interactable) pressable.push_back(card);
+    if (pressable.empty()) return;
+    std::uniform_int_distribution<std::size_t> pick(0, pressable.size() - 1);
+    if (PressIfShown(pressable[pick(random_)], input)) waitFrames_ = 30;
     return;
   }
   for (Button* close : game_.placeholderCloseButtons) {
@@ -97,11 +122,18 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   }
   if (menu->isGameInBackground || menu->isPlayerWon || Player::isShooting || Player::isDead)
     return;
-  if (!FacesDoor()) return;
-  // A person reacts after a moment, now and then too late: a long reaction misses the door.
-  std::uniform_int_distribution<int> quick(0, 3), slow(6, 14);
-  std::bernoulli_distribution late(0.05);
-  waitFrames_ = late(random_) ? slow(random_) : quick(random_);
+  // A person sees the door coming and taps a moment ahead; now and then too late, and misses.
+  std::uniform_int_distribution<int> quick(0, 2), slow(6, 14);
+  std::bernoulli_distribution late(0.04);
+  if (late(random_)) {
+    if (!AlignedIn(1)) return;
+    waitFrames_ = slow(random_);
+  } else {
+    const int delay = quick(random_);
+    // The tap is acted on at the next physics step, a frame later.
+    if (!AlignedIn(delay + 1)) return;
+    waitFrames_ = delay;
+  }
   armed_ = true;
   if (waitFrames_ == 0) {
     armed_ = false;

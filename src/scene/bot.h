@@ -25,13 +25,17 @@ class Bot {
 
  private:
   bool PressIfShown(const Button* button, FrameInput& input);
-  bool FacesDoor() const;
+  // Whether the character will face the door (or, once it is broken, the boss) `frames` from now.
+  bool AlignedIn(int frames);
 
   GameObjects game_;
   std::mt19937_64 random_;  // the bot's own source: the game's draws stay as a person's would
   int waitFrames_ = 0;      // reaction delay before the next tap or press
   bool armed_ = false;      // a tap is decided and waits out the delay
   bool sawLoseScreen_ = false;
+  const SceneObject* lastTarget_ = nullptr;  // what was aimed at in the last frame
+  float lastAngle_ = 0.0f;                   // its angle then, degrees
+  float lastFacing_ = 0.0f;                  // the character's facing then, degrees
 };
 
 // Pointer-downs read from a file of lines "frame x y" (canvas pixels, origin bottom-left).

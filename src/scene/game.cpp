@@ -2,7 +2,10 @@
 
 #include "engine/mixer_audio.h"
 #include "game/combat/player.h"
+#include "game/combat/boss_pool.h"
+#include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
+#include "game/run/room_man.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
 #include "scene/run_statistics.h"
@@ -53,6 +56,20 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   report["wallHits"] = statistics_->wallHits;
   report["vibrations"] = haptics_->vibrations();
   report["shakes"] = shaker ? shaker->shakesStarted() : 0;
+  report["bossesBeaten"] = objects_.roomMan->NumberOfPassedBosses;
+  // Read from the store, which is what a restart will see.
+  nlohmann::ordered_json unlocked;
+  for (const auto& pool : objects_.playerPool->pools) {
+    if (pool.name == "Legendary") continue;
+    int count = 0;
+    for (int i = 0; i < pool.size; ++i)
+      count += preferences.GetInt(
+                   saved::CharacterUnlockedKey(pool.name, saved::CharacterIdentity(i, pool.name))) !=
+               0;
+    unlocked[pool.name] = count;
+  }
+  report["unlockedCharacters"] = unlocked;
+  report["isSecretBoss"] = objects_.bossPool->isSecretBoss;
   report["picturesMade"] = result.picturesMade;
   return report;
 }

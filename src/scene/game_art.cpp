@@ -354,6 +354,13 @@ void PaintRoundIcon(Painter& p, int symbol) {
         p.Fill(ink);
       }
       break;
+    case 3:  // close: a cross
+      p.MoveTo(c - w * 0.17f, c - w * 0.17f);
+      p.LineTo(c + w * 0.17f, c + w * 0.17f);
+      p.MoveTo(c + w * 0.17f, c - w * 0.17f);
+      p.LineTo(c - w * 0.17f, c + w * 0.17f);
+      p.Stroke(ink, w * 0.09f);
+      break;
     default:  // settings: a gear
       Star(p, c, c, w * 0.27f, w * 0.2f, 8);
       p.Fill(ink);
@@ -401,7 +408,113 @@ void PaintNewMark(Painter& p) {
   p.CenteredText("!", c, c, c * 1.2f, Color::Hex(0xffffff));
 }
 
+// --- Bosses: big horned creatures in their element's colours; rarer pools wear more ---------
+
+// Ice, grass, electrical, brick: the door kinds 1 to 4 share their colour families.
+void PaintBoss(Painter& p, int pool, int index, int element) {
+  const float c = p.width() / 2.0f, r = c * 0.66f;
+  const Color light = Color::Hex(kKindLight[element + 1]);
+  const Color dark = Color::Hex(kKindDark[element + 1]);
+  // Horns, more of them for rarer pools.
+  const int horns = 2 + pool;
+  for (int i = 0; i < horns; ++i) {
+    const float a = kPi * (1.15f + 0.7f * (i + 0.5f) / horns);
+    const float bx = c + r * 0.8f * std::cos(a), by = c + r * 0.8f * std::sin(a);
+    const float tx = c + r * 1.45f * std::cos(a), ty = c + r * 1.45f * std::sin(a);
+    const float side = r * 0.22f;
+    p.MoveTo(bx - side * std::sin(a), by + side * std::cos(a));
+    p.LineTo(tx, ty);
+    p.LineTo(bx + side * std::sin(a), by - side * std::cos(a));
+    p.ClosePath();
+    p.Fill(pool == 3 ? Color::Hex(0x7dffb0) : Color::Hex(0xf4f1e8));
+  }
+  const GradientStop body[] = {{0.0f, Shade(light, 1.05f)}, {1.0f, Shade(dark, 0.8f)}};
+  p.Circle(c, c, r);
+  p.FillRadial(c - r * 0.3f, c - r * 0.4f, r * 1.6f, body, true);
+  p.Stroke(Shade(dark, 0.45f), c * 0.06f);
+  // Brows, eyes and a toothy grin; the index varies them.
+  const float eyeY = c - r * 0.1f, eyeDx = r * (0.34f + 0.03f * (index % 3));
+  for (float dx : {-eyeDx, eyeDx}) {
+    p.Circle(c + dx, eyeY, r * 0.17f);
+    p.Fill(Color::Hex(0xfffbe8));
+    p.Circle(c + dx * 0.92f, eyeY + r * 0.03f, r * 0.08f);
+    p.Fill(pool == 3 ? Color::Hex(0xff4a5c) : Color::Hex(0x141824));
+    p.MoveTo(c + dx * 1.5f, eyeY - r * 0.3f);
+    p.LineTo(c + dx * 0.5f, eyeY - r * (0.18f + 0.04f * (index % 2)));
+    p.Stroke(Color::Hex(0x141824), c * 0.05f);
+  }
+  p.RoundedRectangle(c - r * 0.42f, c + r * 0.3f, r * 0.84f, r * 0.3f, r * 0.12f);
+  p.Fill(Color::Hex(0x141824, 0.85f));
+  for (int t = 0; t < 4; ++t) {
+    const float x = c - r * 0.32f + t * r * 0.21f;
+    p.MoveTo(x, c + r * 0.3f);
+    p.LineTo(x + r * 0.1f, c + r * 0.3f);
+    p.LineTo(x + r * 0.05f, c + r * 0.44f);
+    p.ClosePath();
+    p.Fill(Color::Hex(0xfffbe8));
+  }
+  if (pool >= 2) {  // epic and secret bosses wear a crown
+    Star(p, c, c - r * 1.02f, r * 0.36f, r * 0.18f, 5);
+    p.Fill(Color::Hex(0xffd34a));
+  }
+}
+
+void PaintCardBack(Painter& p) {
+  const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
+  const GradientStop stops[] = {{0.0f, Color::Hex(0x5b4fc7)}, {1.0f, Color::Hex(0x2c2470)}};
+  p.RoundedRectangle(6, 6, w - 12, h - 12, 24);
+  p.FillLinear(0, 0, w, h, stops, true);
+  p.Stroke(Color::Hex(0xffd34a), 8);
+  p.RoundedRectangle(24, 24, w - 48, h - 48, 14);
+  p.Stroke(Color::Hex(0xffd34a, 0.5f), 4);
+  Star(p, w / 2, h / 2, w * 0.26f, w * 0.11f, 5);
+  p.Fill(Color::Hex(0xffd34a));
+  p.CenteredText("?", w / 2, h * 0.82f, h * 0.12f, Color::Hex(0xfff1b8));
+}
+
+void PaintLocked(Painter& p, int rarity) {
+  const float c = p.width() / 2.0f, r = c * 0.72f;
+  static constexpr std::array<unsigned, 5> rim = {0xffd34a, 0xf4f1e8, 0x5cc8ff, 0xc77dff, 0x7dffb0};
+  p.Circle(c, c, r);
+  p.Fill(Color::Hex(0x1b1f2e), true);
+  p.Stroke(Color::Hex(rim[rarity], 0.55f), c * 0.06f);
+  p.CenteredText("?", c, c, c * 0.9f, Color::Hex(rim[rarity], 0.8f));
+}
+
+void PaintArrow(Painter& p, bool up) {
+  const float w = static_cast<float>(p.width()), c = w / 2;
+  p.Circle(c, c, c - 4);
+  p.Fill(Color::Hex(0x3a4470), true);
+  p.Stroke(Color::Hex(0x9fb0e8, 0.7f), 4);
+  const float d = up ? -1.0f : 1.0f;
+  p.MoveTo(c - w * 0.2f, c - d * w * 0.08f);
+  p.LineTo(c, c + d * w * 0.14f);
+  p.LineTo(c + w * 0.2f, c - d * w * 0.08f);
+  p.Stroke(Color::Hex(0xf4f1e8), w * 0.09f);
+}
+
+void PaintCell(Painter& p) {
+  const float w = static_cast<float>(p.width());
+  p.RoundedRectangle(4, 4, w - 8, w - 8, 18);
+  p.Fill(Color::Hex(0x262d4a), true);
+  p.Stroke(Color::Hex(0x8fa0d8, 0.35f), 3);
+}
+
 }  // namespace
+
+const std::array<const char*, 4> kBossPoolNames = {"common", "rare", "epic", "secret"};
+
+std::string BossPictureName(int pool, int index) {
+  return std::string("boss_") + kBossPoolNames[pool] + "_" + std::to_string(index);
+}
+
+std::string LockedPictureName(int rarity) { return std::string("locked_") + kPoolNames[rarity]; }
+
+void AddBossPictures(PictureLibrary& pictures, int pool, int index, int element) {
+  pictures.Add(BossPictureName(pool, index), {192, 192, [=](Painter& p) {
+                 PaintBoss(p, pool, index, element);
+               }});
+}
 
 const std::array<const char*, 5> kPoolNames = {"Legendary", "Common", "Rare", "Epic", "Secret"};
 const std::array<const char*, 5> kDoorKindNames = {"fire", "ice", "grass", "electric", "brick"};
@@ -438,12 +551,21 @@ void AddGamePictures(PictureLibrary& pictures) {
   pictures.Add("icon_pause", {128, 128, [](Painter& p) { PaintRoundIcon(p, 0); }});
   pictures.Add("icon_catalogue", {128, 128, [](Painter& p) { PaintRoundIcon(p, 1); }});
   pictures.Add("icon_settings", {128, 128, [](Painter& p) { PaintRoundIcon(p, 2); }});
+  pictures.Add("icon_close", {128, 128, [](Painter& p) { PaintRoundIcon(p, 3); }});
   pictures.Add("toggle_on", {160, 80, [](Painter& p) { PaintToggle(p, true); }});
   pictures.Add("toggle_off", {160, 80, [](Painter& p) { PaintToggle(p, false); }});
   pictures.Add("bar_frame", {400, 48, [](Painter& p) { PaintBar(p, false); }});
   pictures.Add("bar_fill", {400, 48, [](Painter& p) { PaintBar(p, true); }});
   pictures.Add("token", {96, 96, PaintToken});
   pictures.Add("new_mark", {64, 64, PaintNewMark});
+  pictures.Add("card_back", {200, 280, PaintCardBack});
+  for (int rarity = 0; rarity < 5; ++rarity)
+    pictures.Add(LockedPictureName(rarity), {160, 160, [rarity](Painter& p) {
+                   PaintLocked(p, rarity);
+                 }});
+  pictures.Add("arrow_up", {96, 96, [](Painter& p) { PaintArrow(p, true); }});
+  pictures.Add("arrow_down", {96, 96, [](Painter& p) { PaintArrow(p, false); }});
+  pictures.Add("cell", {160, 160, PaintCell});
 }
 
 }  // namespace rotunda

@@ -18,6 +18,13 @@ std::string CharacterPictureName(int rarity, int index);  // rarity in pool orde
 std::string DoorPictureName(int kind);
 std::string BackgroundPictureName(int kind, int variant);  // two variants per kind
 
+std::string LockedPictureName(int rarity);  // a catalogue entry not yet unlocked
+
+extern const std::array<const char*, 4> kBossPoolNames;  // "common" .. "secret"
+std::string BossPictureName(int pool, int index);
+// A boss's picture: pool 0..3, element by BossStrength (ice, grass, electrical, brick).
+void AddBossPictures(PictureLibrary& pictures, int pool, int index, int element);
+
 void AddGamePictures(PictureLibrary& pictures);
 
 }  // namespace rotunda

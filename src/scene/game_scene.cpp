@@ -11,6 +11,7 @@
 #include "game/run/room.h"
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
+#include "game/screens/winning_screen.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
@@ -19,104 +20,15 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "scene/closable_screen.h"
+#include "scene/collection_scene.h"
 #include "scene/game_art.h"
+#include "scene/ui_builders.h"
 #include "sdk/camera_shaker.h"
 
 namespace rotunda {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-const Color kInk = Color::Hex(0xf4f1e8);
-const Color kSoftInk = Color::Hex(0xb9c3e0);
-const Color kDarkInk = Color::Hex(0x141824);
-
-// --- Interface helpers -------------------------------------------------------------------------
-
-RectTransform* Place(SceneObject* o, Vec2 anchor, Vec2 position, Vec2 size) {
-  auto* rect = o->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return rect;
-}
-
-RectTransform* Stretch(SceneObject* o) {
-  auto* rect = o->AddComponent<RectTransform>();
-  rect->anchorMin = {0, 0};
-  rect->anchorMax = {1, 1};
-  rect->sizeDelta = {0, 0};
-  return rect;
-}
-
-Image* AddImage(SceneObject* o, std::string sprite, Color color = {}) {
-  auto* image = o->AddComponent<Image>();
-  image->sprite = std::move(sprite);
-  image->color = color;
-  return image;
-}
-
-Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string text,
-              Vec2 anchor, Vec2 position, float size, Color color = kInk, float width = 640) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  Place(o, anchor, position, {width, size * 1.5f});
-  auto* t = o->AddComponent<Text>();
-  t->text = std::move(text);
-  t->fontSize = size;
-  t->color = color;
-  t->bold = true;
-  return t;
-}
-
-// A pill-shaped button with a label as its first child.
-Button* AddButton(Scene& scene, SceneObject* parent, const char* name, const std::string& label,
-                  const char* picture, Vec2 anchor, Vec2 position, Vec2 size = {400, 120}) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  Place(o, anchor, position, size);
-  AddImage(o, picture);
-  AddText(scene, o, "Label", label, {0.5f, 0.5f}, {0, 0}, size.y * 0.36f, kDarkInk, size.x);
-  return o->AddComponent<Button>();
-}
-
-Button* AddIcon(Scene& scene, SceneObject* parent, const char* name, const char* picture,
-                Vec2 anchor, Vec2 position) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  Place(o, anchor, position, {112, 112});
-  AddImage(o, picture);
-  return o->AddComponent<Button>();
-}
-
-// A dark layer that covers the screen and takes the presses meant for what lies under it.
-SceneObject* AddBackdrop(Scene& scene, SceneObject* parent, const char* name, float opacity) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  Stretch(o);
-  AddImage(o, "", Color{0, 0, 0, opacity})->raycastTarget = true;
-  return o;
-}
-
-SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 size) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  Place(o, {0.5f, 0.5f}, {0, 0}, size);
-  AddImage(o, "panel")->raycastTarget = true;
-  return o;
-}
-
-// --- Animation helpers -------------------------------------------------------------------------
-
-AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks) {
-  AnimationClip clip;
-  clip.length = length;
-  clip.loop = loop;
-  clip.tracks = std::move(tracks);
-  return clip;
-}
-
-AnimatorState State(std::string name, AnimationClip clip, std::string next = "") {
-  AnimatorState state;
-  state.name = std::move(name);
-  state.clip = std::move(clip);
-  state.next = std::move(next);
-  return state;
-}
 
 // --- The world ---------------------------------------------------------------------------------
 
@@ -232,7 +144,24 @@ std::vector<Vec2> RingPoints(float radius, int count) {
   return points;
 }
 
-void BuildDoor(Scene& scene, SceneObject* roomPart, const SceneValue& room) {
+// A looping swing of +-degrees along a circle of `radius` about the room's centre, for an object
+// that rests at (0, rest) in its parent's frame, radius - rest above the centre.
+AnimationClip ArcClip(float radius, float rest, float degrees, float seconds) {
+  AnimationTrack x{AnimatedProperty::PositionX, {}}, y{AnimatedProperty::PositionY, {}},
+      turn{AnimatedProperty::Rotation, {}};
+  constexpr int kSteps = 16;
+  for (int i = 0; i <= kSteps; ++i) {
+    const float t = seconds * i / kSteps;
+    const float a = degrees * std::sin(2.0f * kPi * i / kSteps) * kPi / 180.0f;
+    x.keys.push_back({t, radius * std::sin(a)});
+    y.keys.push_back({t, radius * std::cos(a) - radius + rest});
+    turn.keys.push_back({t, -a * 180.0f / kPi});
+  }
+  return Clip(seconds, true, {x, y, turn});
+}
+
+void BuildDoor(Scene& scene, SceneObject* roomPart, const SceneValue& room,
+               const SceneValue& boss) {
   SceneObject* door = scene.CreateObject("Door", roomPart);
   door->SetTag("Door");
   door->SetLocalPosition({0, room.Float("doorDistance"), 0});
@@ -245,19 +174,21 @@ void BuildDoor(Scene& scene, SceneObject* roomPart, const SceneValue& room) {
   auto* d = door->AddComponent<Door>();
   for (int kind = 0; kind < 5; ++kind) d->sprites.push_back(DoorPictureName(kind));
 
-  // The boss anchor: a boss placed here sways along the wall once the fight starts.
+  // The boss anchor, just behind the door (the door takes every hit while it stands). Once the
+  // fight starts it travels to and fro along the wall, facing the centre: a moving target.
   SceneObject* anchor = scene.CreateObject("BossPlace", door);
+  const float behind = 0.3f;
+  anchor->SetLocalPosition({0, behind, 0});
   auto* animator = anchor->AddComponent<Animator>();
   animator->states.push_back(State("Waiting", Clip(0.0f, false, {})));
-  animator->states.push_back(State(
-      "Moving", Clip(4.0f, true,
-                     {{AnimatedProperty::PositionX,
-                       {{0.0f, 0.0f}, {1.0f, 1.6f}, {2.0f, 0.0f}, {3.0f, -1.6f}, {4.0f, 0.0f}}}})));
+  animator->states.push_back(State("Moving", ArcClip(room.Float("doorDistance") + behind, behind,
+                                                      boss.Float("moveDegrees"),
+                                                      boss.Float("moveSeconds"))));
   animator->transitions.push_back({"", "MoveBoss", "Moving"});
 }
 
 SceneObject* BuildRoom(Scene& scene, SceneObject* rooms, const SceneValue& entry, int number,
-                       const SceneValue& shape) {
+                       const SceneValue& shape, const SceneValue& boss) {
   SceneObject* o = scene.CreateObject("Room " + std::to_string(number) + " " +
                                           entry.String("name"),
                                       rooms);
@@ -302,7 +233,7 @@ SceneObject* BuildRoom(Scene& scene, SceneObject* rooms, const SceneValue& entry
   band->thickness = shape.Float("wallThickness");
   // Rooms come in at different angles, so the door is not always at the top.
   part->SetLocalRotation(static_cast<float>((number * 137) % 360));
-  BuildDoor(scene, part, shape);
+  BuildDoor(scene, part, shape, boss);
   return o;
 }
 
@@ -314,7 +245,7 @@ RoomMan* BuildRooms(Scene& scene, const SceneValue& data) {
   if (rooms.Size() < 2) throw SceneDataError(rooms.path() + ": at least two rooms are needed");
   for (std::size_t i = 0; i < rooms.Size(); ++i)
     man->levels.push_back(
-        BuildRoom(scene, o, rooms.At(i), static_cast<int>(i), data.At("room")));
+        BuildRoom(scene, o, rooms.At(i), static_cast<int>(i), data.At("room"), data.At("boss")));
   return man;
 }
 
@@ -408,6 +339,7 @@ Toggle* AddToggle(Scene& scene, SceneObject* panel, const char* name, const char
 struct Menu {
   MainMenu* mainMenu = nullptr;
   Button* play = nullptr;
+  Button* catalogue = nullptr;
 };
 
 Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* audio) {
@@ -431,8 +363,7 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   Place(mark, {1, 1}, {-12, -12}, {44, 44});
   AddImage(mark, "new_mark");
   mark->SetActive(false);
-  catalogue->interactable = false;  // the catalogue opens once it is in the game
-  catalogue->GetComponent<Image>()->color = Color{1, 1, 1, 0.45f};
+  menu.catalogue = catalogue;
   Button* settingsIcon = AddIcon(scene, o, "Settings Button", "icon_settings", {1, 0}, {-90, 90});
   SceneObject* best = scene.CreateObject("Best Score Button", o);
   Place(best, {0.5f, 0}, {0, 62}, {300, 96});
@@ -571,6 +502,9 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   AudioManager* audio = BuildAudio(scene, mixer, data);
   Image* background = BuildBackground(scene);
   game.playerPool = BuildPlayerPool(scene, data);
+  // The catalogue is created before the menu, which unlocks the first character through it.
+  game.catalogue = CreateCataloguePool(scene);
+  game.bossPool = BuildBossPool(scene, pictures, data);
   game.roomMan = BuildRooms(scene, data);
   WorldText* hitText = BuildHitText(scene, data);
 
@@ -581,21 +515,20 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   Button* decline = nullptr;
   game.loseScreen = BuildLoseScreen(scene, canvasObject, hud, data, &decline);
   game.loseScreenButton = decline;
-  Button* closeWin = nullptr;
+  game.winningScreen = BuildWinningScreen(scene, canvasObject, &game.cardButtons);
   Button* closeSecret = nullptr;
-  SceneObject* winning = BuildPlaceholderScreen(scene, canvasObject, "Winning Screen",
-                                                "BOSS BEATEN", "The card draw opens here.", true,
-                                                &closeWin);
   SceneObject* secret = BuildPlaceholderScreen(
       scene, canvasObject, "Secret Character Screen", "MILESTONE",
       "A secret character waits for you here.", false, &closeSecret);
-  game.placeholderCloseButtons = {closeWin, closeSecret};
+  game.placeholderCloseButtons = {closeSecret};
 
   const Menu menu = BuildMenu(scene, canvasObject, hud, audio);
   MainMenu* mm = menu.mainMenu;
   game.mainMenu = mm;
   game.playButton = menu.play;
-  mm->screens = {game.loseScreen->gameObject(), winning, secret};
+  mm->screens = {game.loseScreen->gameObject(), game.winningScreen->gameObject(), secret};
+  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue,
+                       game.winningScreen, data);
   mm->canvas = canvas;
   mm->background = background;
   mm->backgroundSprite = "background_menu";

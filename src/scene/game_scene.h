@@ -12,11 +12,14 @@
 namespace rotunda {
 
 class AudioMixer;
+class BossPool;
 class Button;
+class CharacterIconPool;
 class LoseScreen;
 class MainMenu;
 class PlayerPool;
 class RoomMan;
+class WinningScreen;
 
 // The objects the bot and the run report look at; all owned by the scene.
 struct GameObjects {
@@ -26,7 +29,11 @@ struct GameObjects {
   LoseScreen* loseScreen = nullptr;
   Button* playButton = nullptr;
   Button* loseScreenButton = nullptr;           // the decline / main-menu control
-  std::vector<Button*> placeholderCloseButtons;  // screens[1] and screens[2]
+  std::vector<Button*> placeholderCloseButtons;  // screens[2]
+  WinningScreen* winningScreen = nullptr;
+  std::vector<Button*> cardButtons;  // the winning screen's three cards
+  BossPool* bossPool = nullptr;
+  CharacterIconPool* catalogue = nullptr;
 };
 
 // Builds the scene; throws SceneDataError when a value of `data` is missing or ill-typed.

@@ -190,6 +190,31 @@ TEST(DoorTest, InABossRoomTheBrokenDoorStartsTheBossFightInsteadOfPassingTheRoom
                   ->IsTriggerSet("MoveBoss"));
 }
 
+TEST(DoorTest, TheBrokenDoorOfABossRoomRunsTheBossBehaviourUntilTheRoomGoesOff) {
+  RunScene s(runtest::RunSceneOptions{.bossPoolSizes = {3, 2, 2, 2}});
+  s.Load();
+  s.menu->StartGamePlay();
+  s.Frame();
+  Boss* boss = s.EnterBossRoom({0, 0, 0});  // the speed behaviour
+  ASSERT_NE(boss, nullptr);
+  s.Frame();
+  Door& door = *s.doors[1];
+  door.strength = DoorStrength::Ice;
+  s.player().type = Player::PlayerType::Legendary;
+  s.HitDoor(door);
+  s.HitDoor(door);
+
+  s.Frame();
+
+  EXPECT_TRUE(s.log.Contains("Starting behaviour"));
+  EXPECT_EQ(s.roomMan->speed, 100);  // room B's 200 dropped at once
+  ASSERT_TRUE(s.scene.IsRoutineRunning(boss->behaviourRoutine));
+
+  s.rooms[1]->SetActive(false);
+
+  EXPECT_FALSE(s.scene.IsRoutineRunning(boss->behaviourRoutine));
+}
+
 TEST(DoorTest, AContinueAfterALostRunDrawsANewKindAndTheDoorStandsWholeAgain) {
   DoorScene s(DoorStrength::Fire, Player::PlayerType::Common, 3.0f);
   s.HitDoor(*s.door);

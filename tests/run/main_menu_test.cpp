@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "run/run_scene.h"
 
@@ -13,6 +16,7 @@ namespace rotunda {
 namespace {
 
 using runtest::RunScene;
+using runtest::RunSceneOptions;
 
 bool Written(const runtest::WriteListingPreferences& preferences, std::string_view key) {
   return std::find(preferences.intWrites.begin(), preferences.intWrites.end(), key) !=
@@ -248,6 +252,119 @@ TEST(MainMenuTest, ABeatenBossRaisesTheTargetCountsTheBossAndRestartsTheStageBar
   s.menu->BackToMainMenu();
   EXPECT_EQ(s.menu->maxHits, 3.0f);
   EXPECT_EQ(s.menu->numOfDefeatedBosses, 1);
+}
+
+// ---- Boss rooms and the secret-boss flag -------------------------------------------------------
+
+constexpr RunSceneOptions kWithBosses{.bossPoolSizes = {3, 2, 2, 2}};
+
+TEST(MainMenuTest, OnlyTheTwentiethAndFortiethRunEverStartedArmTheSecretBoss) {
+  for (const auto& [storedRuns, expectedFlag] :
+       {std::pair{18, false}, {19, true}, {20, false}, {38, false}, {39, true}, {40, false}}) {
+    SCOPED_TRACE("run " + std::to_string(storedRuns + 1));
+    RunScene s(kWithBosses);
+    s.preferences.SetInt("NUM-OF-GAMES", storedRuns);
+    s.Load();
+
+    s.menu->StartGamePlay();
+
+    EXPECT_EQ(s.bossPool->isSecretBoss, expectedFlag);
+  }
+}
+
+TEST(MainMenuTest, PassingRoomTwentyOrFortyWithoutABossArmsTheSecretBoss) {
+  for (const auto& [roomNum, expectedFlag] :
+       {std::pair{10, false}, {19, false}, {20, true}, {30, false}, {40, true}, {50, false}}) {
+    SCOPED_TRACE("room " + std::to_string(roomNum));
+    RunScene s(kWithBosses);
+    s.Load();
+    s.menu->StartGamePlay();
+    s.menu->roomNum = roomNum;
+
+    s.menu->PassLevel();
+
+    EXPECT_EQ(s.bossPool->isSecretBoss, expectedFlag);
+  }
+}
+
+TEST(MainMenuTest, ABossRoomPaysFortyTheRewardAndAHundredListsTheBossAndSendsItBack) {
+  RunScene s(kWithBosses);
+  s.Load();
+  s.menu->StartGamePlay();
+  s.Frame();
+  Boss* boss = s.EnterBossRoom({80, 1, 2});  // the rare pool's second boss: id 13, reward 80
+  ASSERT_NE(boss, nullptr);
+  s.bossPool->isSecretBoss = true;
+
+  s.menu->PassLevel();
+
+  EXPECT_EQ(s.menu->tokens, 40 + 80 + 100);
+  EXPECT_EQ(s.preferences.GetInt("CurrentTokens"), 220);
+  EXPECT_EQ(s.bossPool->bossIDs, (std::vector<int>{13}));
+  EXPECT_EQ(s.roomMan->NumberOfPassedBosses, 1);
+  EXPECT_TRUE(s.screens[1]->activeSelf());
+  EXPECT_FALSE(boss->gameObject()->activeSelf());
+  EXPECT_EQ(boss->gameObject()->parent(), s.bossPool->gameObject());
+  EXPECT_FALSE(s.bossPool->isSecretBoss);
+  EXPECT_EQ(s.menu->numOfDefeatedBosses, 1);
+  EXPECT_EQ(s.menu->maxHits, 4.0f);
+}
+
+TEST(MainMenuTest, TheNinetyNinthBossBeatenSinceLaunchArmsTheSecretBossForTheNext) {
+  for (const auto& [beatenBefore, expectedFlag] : {std::pair{97, false}, {98, true}, {99, false}}) {
+    SCOPED_TRACE(std::to_string(beatenBefore) + " bosses beaten before");
+    RunScene s(kWithBosses);
+    s.Load();
+    s.menu->StartGamePlay();
+    s.Frame();
+    s.EnterBossRoom();
+    s.bossPool->isSecretBoss = true;  // cleared by every beaten boss first
+    s.menu->numOfDefeatedBosses = beatenBefore;
+
+    s.menu->PassLevel();
+
+    EXPECT_EQ(s.bossPool->isSecretBoss, expectedFlag);
+  }
+}
+
+TEST(MainMenuTest, TheSecretFlagOutlastsALostRunAndTheNextBossRoomBringsASecretBoss) {
+  RunScene s(kWithBosses);
+  s.Load();
+  s.menu->StartGamePlay();
+  s.Frame();
+  s.menu->roomNum = 20;
+  s.menu->PassLevel();
+  s.menu->BackToMainMenu();
+  ASSERT_TRUE(s.bossPool->isSecretBoss);
+  s.menu->StartGamePlay();
+
+  Boss* boss = s.EnterBossRoom({1, 2});  // no pool draw: the secret pool's second boss
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->id, 37);
+  s.menu->PassLevel();
+  EXPECT_FALSE(s.bossPool->isSecretBoss);
+}
+
+TEST(MainMenuTest, TheNextRunSendsBackTheBossThatALostRunLeftAtItsAnchor) {
+  RunScene s(kWithBosses);
+  s.Load();
+  s.menu->StartGamePlay();
+  s.Frame();
+  Boss* boss = s.EnterBossRoom();
+  ASSERT_NE(boss, nullptr);
+  s.PlayerTouches("Wall");
+  s.Frame(0.5f);
+  ASSERT_EQ(boss->gameObject()->parent()->name(), "BossPlace");
+
+  // The lose screen's way back to the menu: the menu's object on again.
+  Player::isDead = false;
+  s.menu->ActivateScreens(false);
+  s.menu->gameObject()->SetActive(true);
+
+  EXPECT_FALSE(boss->gameObject()->activeSelf());
+  EXPECT_FALSE(boss->enabled());
+  EXPECT_EQ(boss->gameObject()->parent(), s.bossPool->gameObject());
+  EXPECT_EQ(s.roomMan->boss, boss);  // not cleared
 }
 
 TEST(MainMenuTest, ResumeWithoutAPauseOnlyCoversTheRoomWithTheCanvas) {

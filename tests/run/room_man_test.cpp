@@ -145,6 +145,36 @@ TEST(RoomManTest, MoveBossTriggersTheCurrentRoomsBossAnchor) {
                    ->IsTriggerSet("MoveBoss"));
 }
 
+TEST(RoomManTest, ABossRoomGetsAPooledBossAtItsAnchorsOriginWithScaleOne) {
+  RunScene s(RunSceneOptions{.bossPoolSizes = {3, 2, 2, 2}});
+  s.rooms[0]->GetComponent<Room>()->hasBoss = true;  // the opening room never gets one
+  s.Load();
+  s.Frame();
+  ASSERT_EQ(s.roomMan->boss, nullptr);
+  s.bossHolder->SetPosition({4.0f, -3.0f, 0.0f});
+  s.bossHolder->SetRotation(30.0f);
+  s.bossHolder->SetLocalScale({2.0f, 2.0f, 1.0f});
+
+  Boss* boss = s.EnterBossRoom({0, 2, 2});
+
+  ASSERT_EQ(boss, s.bossPool->pools[0].list[2]);
+  SceneObject& placed = *boss->gameObject();
+  EXPECT_EQ(placed.parent(), s.rooms[1]->FindChild("Room/Door/BossPlace"));
+  EXPECT_EQ(placed.localPosition(), (Vec3{0, 0, 0}));
+  EXPECT_EQ(placed.localRotation(), 0.0f);
+  EXPECT_EQ(placed.localScale(), (Vec3{1, 1, 1}));
+  EXPECT_TRUE(placed.activeInHierarchy());
+  EXPECT_TRUE(s.roomMan->hasBoss);
+  // The boss comes before the trace line of the room coming in.
+  EXPECT_EQ(s.log.lines.back(), "Level: 1 Going In");
+
+  // A room without a boss spawns none and keeps the last one named.
+  s.roomMan->TransitionRoom();
+  EXPECT_EQ(s.roomMan->boss, boss);
+  EXPECT_FALSE(s.roomMan->hasBoss);
+  EXPECT_EQ(placed.parent(), s.rooms[1]->FindChild("Room/Door/BossPlace"));
+}
+
 TEST(RoomManTest, MultiplyHitDamageDoublesTheHitForceOnlyOnAnEvenHitCount) {
   for (const auto& [hitNum, expectedForce] : {std::pair{0, 2}, {1, 1}, {2, 2}, {3, 1}}) {
     SCOPED_TRACE("hitNum " + std::to_string(hitNum));

@@ -1,16 +1,20 @@
 // A small playable scene for the run and combat tests: the roster (two characters per pool), the
 // menu with its arrays and head-up display, the rooms A, B, C (or fewer) with their doors, the hit
-// text, the main camera's shaker and recording audio sources, over service doubles.
+// text, the main camera's shaker and recording audio sources, over service doubles; on request a
+// boss pool (built last, so its bosses are made after the rooms' first draws).
 //
 // Build it, adjust what the test needs, then Load(). Static instances and Player's flags are
 // reset on construction and destruction, so tests never see each other's.
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "game/combat/boss.h"
+#include "game/combat/boss_pool.h"
 #include "game/combat/door.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
@@ -100,12 +104,18 @@ inline void ResetStatics() {
   MainMenu::mainMenu = nullptr;
   PlayerPool::playerPool = nullptr;
   AudioManager::audioManager = nullptr;
+  BossPool::bossPool = nullptr;
 }
 
 struct RunSceneOptions {
   int rooms = 3;                                 // named "A", "B", "C", ... in levels order
   std::array<int, 3> roomSpeeds{100, 200, 300};  // degrees per second, of the first three
+  // Bosses per pool (common, rare, epic, secret); all 0 builds no boss pool.
+  std::array<int, 4> bossPoolSizes{0, 0, 0, 0};
 };
+
+inline constexpr std::array<const char*, 4> kBossPoolNames{"Common", "Rare", "Epic", "Secret"};
+inline constexpr std::array<int, 4> kBossRewards{50, 80, 120, 200};  // tokens, by pool
 
 struct RunScene {
   RecordingLog log;
@@ -149,6 +159,8 @@ struct RunScene {
   Text* stageText = nullptr;
   Image* hudIcons = nullptr;
   SceneObject* pauseButton = nullptr;
+  BossPool* bossPool = nullptr;       // with bossPoolSizes only; its bosses are made at frame 1
+  SceneObject* bossHolder = nullptr;  // the pool's bossTransform
 
   explicit RunScene(RunSceneOptions options = {}) {
     ResetStatics();
@@ -156,6 +168,7 @@ struct RunScene {
     BuildRoster();
     BuildRooms(options);
     BuildMenu();
+    BuildBosses(options);
   }
   ~RunScene() { ResetStatics(); }
   RunScene(const RunScene&) = delete;
@@ -171,6 +184,17 @@ struct RunScene {
     player().OnCollisionEnter2D({other, nullptr});
   }
   void HitDoor(Door& door) { door.OnCollisionEnter2D({player().gameObject(), nullptr}); }
+  void HitBoss(Boss& boss) { boss.OnCollisionEnter2D({player().gameObject(), nullptr}); }
+  // Makes room B a boss room and moves on to it (the pool's bosses must be made: run a frame
+  // first). B's door draws kind and background 0; then come `bossDraws`: the pool (0..100, see
+  // BossPool::GetRandomNumber; none while the secret flag is set), the index, the behaviour.
+  Boss* EnterBossRoom(std::initializer_list<int> bossDraws = {0, 0, 2}) {
+    rooms[1]->GetComponent<Room>()->hasBoss = true;
+    random.ints = {0, 0};
+    random.ints.insert(random.ints.end(), bossDraws.begin(), bossDraws.end());
+    roomMan->TransitionRoom();
+    return roomMan->boss;
+  }
   Door& CurrentDoor() const { return *roomMan->currentRoom->GetComponentInChildren<Door>(); }
   // Switched-on rooms, by name, in levels order.
   std::string ActiveRooms() const {
@@ -309,6 +333,32 @@ struct RunScene {
     menu->stage = stage;
     menu->hudScreenIcons = hudIcons;
     menu->pauseButton = pauseButton;
+  }
+
+  void BuildBosses(const RunSceneOptions& options) {
+    if (options.bossPoolSizes == std::array<int, 4>{0, 0, 0, 0}) return;
+    SceneObject* object = scene.CreateObject("BossPool");
+    bossPool = object->AddComponent<BossPool>();
+    bossHolder = scene.CreateObject("BossHolder");
+    bossPool->bossTransform = bossHolder;
+    for (int p = 0; p < 4; ++p) {
+      const std::string name = kBossPoolNames[p];
+      const int reward = kBossRewards[p];
+      scene.AddTemplate(name + "Boss", [reward](Scene&, SceneObject& root) {
+        root.SetTag("Boss");
+        root.AddComponent<SpriteRenderer>();
+        root.AddComponent<BoxCollider2D>();
+        auto* boss = root.AddComponent<Boss>();
+        boss->strength = BossStrength::Ice;
+        boss->bossReward = reward;
+      });
+      BossPool::Pool record;
+      record.size = options.bossPoolSizes[p];
+      record.template_ = name + "Boss";
+      for (int i = 0; i < record.size; ++i)
+        record.sprites.push_back("boss-" + name + "-" + std::to_string(i));
+      bossPool->pools.push_back(record);
+    }
   }
 };
 

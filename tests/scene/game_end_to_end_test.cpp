@@ -39,11 +39,17 @@ struct EndToEnd : testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 };
 
-TEST_F(EndToEnd, TheBotPassesThirtyRoomsAndEveryRoomPaysForty) {
+TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossARestart) {
   const auto r = Play(dir / "data", dir / "r.json", 54000, 7);
   EXPECT_GE(r["roomsPassed"].get<int>(), 30);
   EXPECT_GE(r["runsStarted"].get<int>(), 2);
-  EXPECT_EQ(r["tokens"].get<int>(), 40 * r["roomsPassed"].get<int>());
+  // 40 for every room, and a beaten boss pays its reward (at least 50) and 100 more.
+  const int rooms = r["roomsPassed"].get<int>(), bosses = r["bossesBeaten"].get<int>();
+  EXPECT_GE(r["tokens"].get<int>(), 40 * rooms + 150 * bosses);
+  EXPECT_GE(bosses, 3);
+  int unlocked = 0;
+  for (const auto& [pool, count] : r["unlockedCharacters"].items()) unlocked += count.get<int>();
+  EXPECT_EQ(unlocked, 1 + bosses);  // the first common character, and a card for every boss
   EXPECT_GE(r["doorHits"].get<int>(), r["roomsPassed"].get<int>());
   EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
   EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
@@ -53,6 +59,7 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsAndEveryRoomPaysForty) {
   const auto again = Play(dir / "data", dir / "again.json", 2, 7);
   EXPECT_EQ(again["tokens"], r["tokens"]);
   EXPECT_GE(again["bestScore"].get<int>(), r["tokens"].get<int>());
+  EXPECT_EQ(again["unlockedCharacters"], r["unlockedCharacters"]);
 }
 
 TEST_F(EndToEnd, TheSameSeedPlaysTheSameRun) {

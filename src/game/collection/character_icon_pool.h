@@ -1,6 +1,13 @@
 // CharacterIconPool: the catalogue of Common, Rare, Epic and Secret characters. It builds one
 // entry per character at creation, reads each one's unlocked state from the store, and unlocks
 // characters for the rest of the game (SpawnCharacterFromPool).
+//
+// [x] one entry per Common, Rare, Epic and Secret character, made once from its pool's template
+// [x] locked and unlocked pictures, the saved unlocked flags and "new" badges
+// [x] the details panel (stat lines, or the mission line of a locked Secret entry), the use panel
+// [x] the secret boss at the 42nd unlock since start-up and when a gifted character is first used
+// [x] pool tables shorter than a pool's size: an error naming the pool, and only as many entries
+// [ ] legendary entries (scene objects of their own) and locking a character again
 #pragma once
 
 #include <map>

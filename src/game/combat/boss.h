@@ -1,6 +1,12 @@
 // Boss: a boss waiting at a boss room's door anchor. Once the door is broken its behaviour
 // changes the room's turning every five to seven seconds; the character's contacts add damage
 // until the hit target, and passing the room pays its reward and opens the winning screen.
+//
+// [x] the behaviour drawn at each switch-on: speed 100 <-> 150, the direction, or nothing
+// [x] the damage table by element and rarity, the floating share, "Perfect!" and the wait
+// [x] the reward of 100 + bossReward, the winning screen, the mission screen at 5, 9, 13, 21, 29
+// [x] a boss that comes up again whole: its picture and collider on at each switch-on
+// [ ] SetBossPlace and rateUsCanvas (nothing uses them)
 #pragma once
 
 #include "game/combat/strengths.h"

@@ -1,5 +1,10 @@
 // BossPool: makes every boss once before its first frame, chooses the next boss by weighted
 // rarity (or from the secret pool while the secret-boss flag is set), and takes bosses back.
+//
+// [x] every boss made once from its pool's template, with its id and picture
+// [x] pools drawn 76 : 20 : 5 (common, rare, epic), the secret pool while the flag is set
+// [x] a template without a Boss, or an empty pool drawn: an error naming the pool
+// [ ] the trophies of beaten bosses (bossIDs is only the list)
 #pragma once
 
 #include <map>

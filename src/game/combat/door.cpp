@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/combat/boss.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
@@ -172,7 +173,11 @@ void Door::StartBossFighting() {
   menu.isPlayerWon = false;
   menu.hits = 0.0f;
   menu.fightBoss = true;
-  if (RoomMan* roomMan = RoomManAbove()) roomMan->MoveBoss();
+  RoomMan* roomMan = RoomManAbove();
+  if (!roomMan) return;
+  roomMan->MoveBoss();
+  // Hosted here, so the loop ends when the room leaves; PassBossLevel ends it by its handle.
+  if (Boss* boss = roomMan->boss) boss->behaviourRoutine = StartCoroutine(boss->PerformBehaviour());
 }
 
 RoomMan* Door::RoomManAbove() const {

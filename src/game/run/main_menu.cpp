@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "game/collection/character_icon_pool.h"
+#include "game/combat/boss.h"
+#include "game/combat/boss_pool.h"
 #include "game/combat/door.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
@@ -27,6 +31,7 @@ constexpr int kRoomReward = 40;           // tokens per passed room
 constexpr float kStageStep = 0.2f;        // stage fill per passed room; the bar saturates at 1
 constexpr float kCoveredDistance = 5.0f;  // canvas plane distance while the UI covers the room
 constexpr float kPlayDistance = 100.0f;   // canvas plane distance during play
+constexpr int kSecretBossCount = 99;      // bosses beaten since launch that bring a secret boss
 
 // Switches one element of a scene array; a missing index is a scene fault that changes nothing.
 void SetActiveAt(const std::vector<SceneObject*>& objects, std::size_t index, bool value) {
@@ -60,6 +65,15 @@ void MainMenu::Awake() {
     services().log->Error("MainMenu on \"" + gameObject()->name() +
                           "\": no PlayerPool was created before it; put the PlayerPool's object "
                           "before the main menu's in the scene");
+  }
+  if (preferences.GetInt(saved::CharacterUnlockedKey("Common", "0Common"), 0) == 0) {
+    if (CharacterIconPool::charsIconPool) {
+      CharacterIconPool::charsIconPool->SpawnCharacterFromPool("Common", "0Common");
+    } else {
+      services().log->Error("MainMenu on \"" + gameObject()->name() +
+                            "\": no CharacterIconPool was created before it; put the catalogue's "
+                            "object before the main menu's in the scene");
+    }
   }
   // Created once at start-up; the winning screen switches itself off again.
   SetActiveAt(screens, 1, true);
@@ -111,6 +125,8 @@ void MainMenu::InitializeGamePlay() {
   roomMan->gameObject()->SetRotation(0.0f);
   roomMan->StartLevelOne();
   background->sprite = backgroundSprite;
+  // A run lost during a fight left its boss at the anchor; returning one already back is harmless.
+  if (roomMan->boss && BossPool::bossPool) BossPool::bossPool->ReturnBossToPool(roomMan->boss);
 }
 
 void MainMenu::CalculateBestReward() {
@@ -131,6 +147,9 @@ void MainMenu::StartGamePlay() {
   Preferences& preferences = *services().preferences;
   const int previous = preferences.GetInt(saved::kNumOfGames, numOfGames);
   numOfGames = previous + 1;
+  // The 20th and the 40th run ever started meet a secret boss.
+  if ((previous == 19 || previous == 39) && BossPool::bossPool)
+    BossPool::bossPool->isSecretBoss = true;
   preferences.SetInt(saved::kNumOfGames, numOfGames);
 
   // The background follows the kind that the opening room's door drew.
@@ -175,15 +194,12 @@ void MainMenu::PassLevel() {
   NumofLevelLoss = 0;
 
   if (roomMan->hasBoss) {
-    tokens += kRoomReward;
-    isBossLevel = false;
-    if (player) player->gameObject()->SetPosition({0.0f, 0.0f, 0.0f});
-    maxHits += maxHitsIncrement;
-    numOfDefeatedBosses += 1;
-    stage->fillAmount = 0.0f;
+    PassBossRoom();
   } else {
     // The mission screen opens at rooms 10 to 50 of this run, counted before the raise.
     if (roomNum % 10 == 0 && roomNum >= 10 && roomNum <= 50) SetActiveAt(screens, 2, true);
+    if ((roomNum == 20 || roomNum == 40) && BossPool::bossPool)
+      BossPool::bossPool->isSecretBoss = true;
     tokens += kRoomReward;
   }
 
@@ -195,6 +211,25 @@ void MainMenu::PassLevel() {
   reward->text = std::to_string(tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, tokens);
   Player::isDestroyDoor = false;
+}
+
+void MainMenu::PassBossRoom() {
+  tokens += kRoomReward;
+  BossPool* bossPool = BossPool::bossPool;
+  if (Boss* beaten = roomMan->boss; beaten && bossPool) {
+    // Listed before PassBossLevel, so its count of distinct bosses includes a first win.
+    std::vector<int>& ids = bossPool->bossIDs;
+    if (std::find(ids.begin(), ids.end(), beaten->id) == ids.end()) ids.push_back(beaten->id);
+    beaten->PassBossLevel();
+    bossPool->ReturnBossToPool(beaten);
+  }
+  isBossLevel = false;
+  if (bossPool) bossPool->isSecretBoss = false;
+  if (player) player->gameObject()->SetPosition({0.0f, 0.0f, 0.0f});
+  maxHits += maxHitsIncrement;
+  numOfDefeatedBosses += 1;
+  if (numOfDefeatedBosses == kSecretBossCount && bossPool) bossPool->isSecretBoss = true;
+  stage->fillAmount = 0.0f;
 }
 
 void MainMenu::Pause() {

@@ -6,7 +6,10 @@
 // [x] 40 tokens per passed room, stored at once; the best balance; the stage bar; the day count
 // [x] the mission screen at rooms 10 to 50, and when the next-day run count stands at 6 or 29
 // [x] pause and resume that keep the run; the way back to the menu that resets it
-// [ ] boss rewards, boss trophies, the secret-boss flag, unlocking the first common character
+// [x] boss rooms: the list of distinct bosses beaten, the boss's reward, the raised target
+// [x] the secret-boss flag at the 20th and 40th run, at rooms 20 and 40, at the 99th boss
+// [x] the first common character unlocked at the first start
+// [ ] boss trophies
 #pragma once
 
 #include <string>
@@ -16,6 +19,7 @@
 
 namespace rotunda {
 
+class Boss;
 class Canvas;
 class Image;
 class Player;
@@ -54,6 +58,7 @@ class MainMenu : public Component {
   int tokens = 0;            // the balance; mirrored in "CurrentTokens"
   int bestLevelReward = 0;   // mirrored in "BestScore"
   Player* player = nullptr;  // not owned; the character in play
+  Boss* boss = nullptr;      // nothing uses it; the current boss is RoomMan::boss
   int numOfGames = 0;        // runs started, mirror of "NUM-OF-GAMES"
   int numOfDefeatedBosses = 0;  // since the application started; never saved or reset
   int counter = 0;           // nothing reads or writes it
@@ -77,6 +82,10 @@ class MainMenu : public Component {
   void ActivateScreens(bool value);
   void ActivateIcons(bool value);
   void ActivatePanels(bool value);
+
+ private:
+  // PassLevel's steps for a room that held a boss: its id, its reward, the flag, the target.
+  void PassBossRoom();
 };
 
 }  // namespace rotunda

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/combat/boss.h"
+#include "game/combat/boss_pool.h"
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
@@ -51,6 +53,7 @@ void RoomMan::TransitionRoom() {
   currentRoom = levels[levelNum];
   currentRoom->SetActive(true);
   SetTrigger(currentRoom, "GoIn");
+  PlaceBoss();
   log.Info("Level: " + std::to_string(levelNum) + " Going In");
   CopyFromRoom();
 }
@@ -84,6 +87,27 @@ void RoomMan::Spin() {
 void RoomMan::MultiplyHitDamage() {
   Player* player = MainMenu::mainMenu->player;
   if (player->hitNum % 2 == 0) player->hitForce = 2;
+}
+
+void RoomMan::PlaceBoss() {
+  // The room's own flag: hasBoss here is only copied from it after this.
+  const Room* room = currentRoom->GetComponent<Room>();
+  if (!room || !room->hasBoss || !BossPool::bossPool) return;
+  boss = BossPool::bossPool->SpawnBossFromPool();
+  if (!boss) return;
+  SceneObject* anchor = currentRoom->FindChild("Room/Door/BossPlace");
+  if (!anchor) {
+    services().log->Error("RoomMan on \"" + gameObject()->name() + "\": room \"" +
+                          currentRoom->name() +
+                          "\" holds a boss but has no \"Room/Door/BossPlace\" anchor; add it");
+    return;
+  }
+  SceneObject& placed = *boss->gameObject();
+  placed.SetParent(anchor);
+  // At the anchor's origin whatever the pool's placement was.
+  placed.SetLocalPosition({0.0f, 0.0f, 0.0f});
+  placed.SetLocalRotation(0.0f);
+  placed.SetLocalScale({1.0f, 1.0f, 1.0f});
 }
 
 void RoomMan::CopyFromRoom() {

@@ -3,7 +3,7 @@
 // [x] the opening room once per run, then levels[1..] in a cycle; "GoIn" / "GoOut" triggers
 // [x] turning at the room's speed plus 50 degrees per second per boss beaten since launch
 // [x] continuing a lost room with its own speed and direction; the "MoveBoss" trigger
-// [ ] placing a boss at a boss room's anchor
+// [x] a boss from the pool for a boss room, placed at its "Room/Door/BossPlace" anchor
 #pragma once
 
 #include <vector>
@@ -44,6 +44,8 @@ class RoomMan : public Component {
  private:
   // speed, direction and hasBoss := those of the Room on currentRoom.
   void CopyFromRoom();
+  // TransitionRoom's boss step: spawns a boss for a boss room and places it at the anchor.
+  void PlaceBoss();
 };
 
 }  // namespace rotunda

@@ -2,6 +2,13 @@
 // cards; turning one unlocks a random still-locked character of the card's rarity. It also keeps
 // the four lists of still-locked Common, Rare, Epic and Secret numbers in the store, from which
 // every random unlock is drawn, and sells a random character for 500 tokens.
+//
+// [x] the deal of three cards (76 : 20 : 5 Common, Rare, Epic), one turn per deal, the 3 s close
+// [x] the four locked lists in the store, their written form and reading rule, drawing from them
+// [x] the unlocks with their badges and the catalogue's event tracker; the 500-token purchase
+//     with its fall-backs to rarer lists and the use button
+// [x] a rarity with nothing left: the card keeps its cover and the text says so; nothing is paid
+// [ ] the rate-us offer; the win and unlock reports to attribution, event analytics, own records
 #pragma once
 
 #include <map>
@@ -60,6 +67,10 @@ class WinningScreen : public Component {
   // The list strings: the written form of a list, and the reading rule.
   static std::string WriteList(const std::vector<int>& list);
   static std::vector<int> ReadList(std::string_view text);
+
+ private:
+  // The unlock of one rarity (poolIndex as GetRandomIndex); null when nothing was unlocked.
+  CharacterIcon* UnlockFromList(int poolIndex, bool isGiftedChar);
 };
 
 }  // namespace rotunda

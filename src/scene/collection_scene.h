@@ -1,0 +1,32 @@
+// The scene's bosses, the winning screen with its cards and the character catalogue screen.
+#pragma once
+
+#include "platform/painter.h"
+#include "platform/scene.h"
+#include "scene/scene_data.h"
+
+namespace rotunda {
+
+class BossPool;
+class Button;
+class CharacterIconPool;
+class WinningScreen;
+
+// The boss pools of data/scene.json "bossPools", with their templates and pictures.
+BossPool* BuildBossPool(Scene& scene, PictureLibrary& pictures, const SceneValue& data);
+
+// The winning screen (hidden; it hides itself once created). `cards` receives its three card
+// buttons, for the bot.
+WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, std::vector<Button*>* cards);
+
+// The catalogue component, made before the menu so that it is created first. Its screen is built
+// by BuildCatalogueScreen under the menu, once the menu exists.
+CharacterIconPool* CreateCataloguePool(Scene& scene);
+
+// The catalogue screen under `menu`, opened by `openButton` (the menu's icons[1]); its
+// buy-a-character button calls the winning screen's purchase.
+void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
+                          CharacterIconPool* catalogue, WinningScreen* winning,
+                          const SceneValue& data);
+
+}  // namespace rotunda

@@ -1,0 +1,36 @@
+// Small builders for the scene assembly: widgets placed on the canvas, and animation clips.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace rotunda {
+
+inline const Color kInk = Color::Hex(0xf4f1e8);
+inline const Color kSoftInk = Color::Hex(0xb9c3e0);
+inline const Color kDarkInk = Color::Hex(0x141824);
+
+// A widget of `size` pixels with its pivot at `anchor` of its parent plus `position`.
+RectTransform* Place(SceneObject* o, Vec2 anchor, Vec2 position, Vec2 size);
+// A widget that fills its parent.
+RectTransform* Stretch(SceneObject* o);
+Image* AddImage(SceneObject* o, std::string sprite, Color color = {});
+Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string text, Vec2 anchor,
+              Vec2 position, float size, Color color = kInk, float width = 640);
+// A pill-shaped button with a label as its first child.
+Button* AddButton(Scene& scene, SceneObject* parent, const char* name, const std::string& label,
+                  const char* picture, Vec2 anchor, Vec2 position, Vec2 size = {400, 120});
+Button* AddIcon(Scene& scene, SceneObject* parent, const char* name, const char* picture,
+                Vec2 anchor, Vec2 position);
+// A dark layer that covers the screen and takes the presses meant for what lies under it.
+SceneObject* AddBackdrop(Scene& scene, SceneObject* parent, const char* name, float opacity);
+SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 size);
+
+AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks);
+AnimatorState State(std::string name, AnimationClip clip, std::string next = "");
+
+}  // namespace rotunda
