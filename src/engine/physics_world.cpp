@@ -35,6 +35,13 @@ b2BodyType ToB2(BodyType type) {
   return b2_kinematicBody;
 }
 
+// A body that only follows its object is static: it collides like a kinematic one (it has no
+// velocity of its own, placement moves it), but Box2D does not re-fit its edges in the broad
+// phase after every step, which for a room's wall is most of the step.
+b2BodyType BodyTypeOf(const Rigidbody2D* rigidbody) {
+  return rigidbody ? ToB2(rigidbody->bodyType) : b2_staticBody;
+}
+
 Collider2D* ColliderOf(b2Fixture* fixture) {
   return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
 }
@@ -121,8 +128,10 @@ void PhysicsWorld::Step(float seconds) {
   SyncStructure();
   SyncBodies();
   // 2. Placement in, then the velocity set and the one-step force.
-  for (BodySlot* slot : enabled_) FollowObject(*slot);
-  for (std::size_t i : withRigidbody_) ApplyRigidbodyInput(bodies_[i]);
+  for (BodySlot* slot : enabled_) {
+    FollowObject(*slot);
+    ApplyRigidbodyInput(*slot);
+  }
   // 3.
   world_->Step(seconds > 0.0f ? seconds : 0.0f, kVelocityIterations, kPositionIterations);
   // 4.
@@ -132,8 +141,9 @@ void PhysicsWorld::Step(float seconds) {
 }
 
 std::size_t PhysicsWorld::bodyCount() const {
-  return static_cast<std::size_t>(std::count_if(
-      bodies_.begin(), bodies_.end(), [](const BodySlot& s) { return s.body->IsEnabled(); }));
+  return static_cast<std::size_t>(
+      std::count_if(bodies_.begin(), bodies_.end(),
+                    [](const BodySlot& s) { return s.body && s.body->IsEnabled(); }));
 }
 
 // --- 1. Sync with the scene ---------------------------------------------------------------------
@@ -151,13 +161,10 @@ void PhysicsWorld::SyncStructure() {
     c.wall = dynamic_cast<WallCollider2D*>(collider);
     SlotFor(*collider->gameObject()).colliders.push_back(std::move(c));
   }
-  withRigidbody_.clear();
-  for (std::size_t i = 0; i < bodies_.size(); ++i) {
-    BodySlot& slot = bodies_[i];
+  for (BodySlot& slot : bodies_) {
     Rigidbody2D* rigidbody = slot.object->GetComponent<Rigidbody2D>();
     if (rigidbody != slot.rigidbody) slot.massDirty = true;
     slot.rigidbody = rigidbody;
-    if (rigidbody) withRigidbody_.push_back(i);
   }
 }
 
@@ -165,28 +172,31 @@ void PhysicsWorld::SyncBodies() {
   enabled_.clear();
   for (BodySlot& slot : bodies_) {
     // A body that sits out (its room or its pooled object is switched off, say) costs a flag or
-    // two: its shapes and settings are looked at again once it takes part.
-    if (TakesPart(slot)) {
-      SyncBody(slot);
-    } else if (slot.body->IsEnabled()) {
-      slot.body->SetEnabled(false);
+    // two, and has no Box2D body: Box2D walks every body it has several times a step, switched
+    // off or not, and the game keeps most of its pooled objects switched off.
+    if (!TakesPart(slot)) {
+      if (slot.body) DestroyBody(slot);
+      if (slot.rigidbody) ParkRigidbodyInput(slot);
+      continue;
     }
+    if (!slot.body) CreateBody(slot);
+    SyncBody(slot);
     if (slot.body->IsEnabled()) enabled_.push_back(&slot);
   }
 }
 
-// A collider switched on, or a Rigidbody2D on an active object: a dynamic body keeps moving
-// while its colliders are off.
+// A Rigidbody2D on an active object (a dynamic body keeps moving while its colliders are off),
+// or a collider switched on.
 bool PhysicsWorld::TakesPart(const BodySlot& slot) const {
+  if (const Rigidbody2D* rigidbody = slot.rigidbody) {
+    if (rigidbody->isActiveAndEnabled()) return true;
+    // In a loaded scene an enabled component is switched on exactly while its object is active:
+    // the object is not, and its colliders are off too. That spares the walk up the hierarchy.
+    return !(rigidbody->enabled() && scene_.loaded()) && slot.object->activeInHierarchy();
+  }
   for (const ColliderSlot& c : slot.colliders)
     if (c.collider->isActiveAndEnabled()) return true;
-  const Rigidbody2D* rigidbody = slot.rigidbody;
-  if (!rigidbody) return false;
-  if (rigidbody->isActiveAndEnabled()) return true;
-  // In a loaded scene an enabled component is switched on exactly while its object is active,
-  // which spares the walk up the hierarchy.
-  if (rigidbody->enabled() && scene_.loaded()) return false;
-  return slot.object->activeInHierarchy();
+  return false;
 }
 
 PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
@@ -194,15 +204,34 @@ PhysicsWorld::BodySlot& PhysicsWorld::SlotFor(SceneObject& object) {
   if (!added) return bodies_[it->second];
   BodySlot& slot = bodies_.emplace_back();
   slot.object = &object;
-  slot.writtenPosition = object.position().xy();
-  slot.writtenRotation = object.rotation();
+  return slot;
+}
+
+// At the object's placement, with the motion it had when it last sat out; SyncBody sets the rest.
+void PhysicsWorld::CreateBody(BodySlot& slot) {
+  slot.writtenPosition = slot.object->position().xy();
+  slot.writtenRotation = slot.object->rotation();
   b2BodyDef def;
-  def.type = b2_staticBody;  // SyncBodyConfig sets the Rigidbody2D's type
-  def.enabled = false;          // SyncBody switches it on once it takes part
+  def.type = BodyTypeOf(slot.rigidbody);
   def.position = ToB2(slot.writtenPosition);
   def.angle = slot.writtenRotation * kDegreesToRadians;
+  def.linearVelocity = ToB2(slot.parkedVelocity);
+  def.angularVelocity = slot.parkedSpin;
   slot.body = world_->CreateBody(&def);
-  return slot;
+  slot.massDirty = true;
+}
+
+// Its contacts end (the recorder hears of it) and its fixtures go with it.
+void PhysicsWorld::DestroyBody(BodySlot& slot) {
+  slot.parkedVelocity = FromB2(slot.body->GetLinearVelocity());
+  slot.parkedSpin = slot.body->GetAngularVelocity();
+  world_->DestroyBody(slot.body);
+  slot.body = nullptr;
+  for (ColliderSlot& c : slot.colliders) {
+    c.fixture = nullptr;
+    c.attempted = false;
+    c.on = false;
+  }
 }
 
 void PhysicsWorld::SyncBody(BodySlot& slot) {
@@ -226,10 +255,7 @@ void PhysicsWorld::SyncBody(BodySlot& slot) {
 void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
   const Rigidbody2D* rigidbody = slot.rigidbody;
   b2Body& body = *slot.body;
-  // A body that only follows its object is static: it collides like a kinematic one (it has no
-  // velocity of its own, placement moves it), but Box2D does not re-fit its edges in the broad
-  // phase after every step, which for a room's wall is most of the step.
-  const b2BodyType type = rigidbody ? ToB2(rigidbody->bodyType) : b2_staticBody;
+  const b2BodyType type = BodyTypeOf(slot.rigidbody);
   if (body.GetType() != type) {
     body.SetType(type);
     slot.massDirty = true;
@@ -282,11 +308,10 @@ bool PhysicsWorld::ShapeChanged(ColliderSlot& c, Vec3 scale) const {
 
 // A room growing into place rescales its wall every step. Moving the chain's points in place
 // keeps the fixture and its contacts, and Box2D re-inserts only the edges that left their fattened
-// boxes, where a rebuild would remove and insert all of them. Not when the points themselves
-// changed, the winding flips or the outline loses a point: those rebuild.
+// boxes, where a rebuild would remove and insert all of them. A mirroring scale reverses the
+// outline like a rebuild does; changed points, or a scale that merges or crowds points, rebuild.
 bool PhysicsWorld::RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
   if (!c.wall || !c.fixture || c.wall->points != c.builtPoints) return false;
-  if ((scale.x * scale.y < 0.0f) != (c.builtScale.x * c.builtScale.y < 0.0f)) return false;
   const std::vector<b2Vec2> outline = WallOutline(c.wall->points, scale);
   auto& chain = static_cast<b2ChainShape&>(*c.fixture->GetShape());
   if (static_cast<int32>(outline.size()) + 1 != chain.m_count || FirstCrowdedPoint(outline) >= 0)
@@ -428,12 +453,22 @@ void PhysicsWorld::ApplyRigidbodyInput(BodySlot& slot) {
   if (!rigidbody) return;
   b2Body& body = *slot.body;
   // Only a dynamic body moves by velocity and force; the others follow their object.
-  const bool dynamic = body.GetType() == b2_dynamicBody;
-  if (rigidbody->velocitySet_ && dynamic) body.SetLinearVelocity(ToB2(rigidbody->velocity_));
+  if (body.GetType() == b2_dynamicBody) {
+    if (rigidbody->velocitySet_) body.SetLinearVelocity(ToB2(rigidbody->velocity_));
+    body.ApplyForceToCenter(ToB2(rigidbody->pendingForce_), true);
+  }
   rigidbody->velocitySet_ = false;
-  // A switched-off body drops the force: it is for the next step only.
-  if (dynamic && body.IsEnabled()) body.ApplyForceToCenter(ToB2(rigidbody->pendingForce_), true);
   rigidbody->pendingForce_ = {};
+}
+
+// A body sitting out keeps a velocity set meanwhile for when it takes part again, and drops the
+// force: it is for the next step only.
+void PhysicsWorld::ParkRigidbodyInput(BodySlot& slot) {
+  Rigidbody2D& rigidbody = *slot.rigidbody;
+  if (rigidbody.velocitySet_ && BodyTypeOf(&rigidbody) == b2_dynamicBody)
+    slot.parkedVelocity = rigidbody.velocity_;
+  rigidbody.velocitySet_ = false;
+  rigidbody.pendingForce_ = {};
 }
 
 // --- 4. and 5. Results out ----------------------------------------------------------------------

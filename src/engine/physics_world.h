@@ -5,6 +5,10 @@
 // [x] dynamic, kinematic and static bodies; mass, damping, fixed rotation, bullets
 // [x] kinematic and static bodies follow their object; dynamic ones follow it when game code
 //     moved it, and write their results back otherwise
+// [x] a collider without a Rigidbody2D gets a static body that follows its object; a round
+//     wall's body follows its position only, so its edges stay put while the room turns
+// [x] per step, a body sitting out costs a flag or two and has no Box2D body; a wall's points
+//     are compared on a structure change only, and a scale change moves them in place
 // [x] begin-contact calls to both sides, once per touching pair of colliders, in begin order
 // [x] colliders and objects switched off and on, scale changes, colliders added during play
 // [ ] end-contact and stay calls, joints, gravity, ray casts
@@ -58,27 +62,31 @@ class PhysicsWorld {
     bool attempted = false;          // a fixture was built (or refused) from the built* values
     bool on = false;                 // takes part in collisions (filter mask set)
     bool reported = false;           // a bad shape has been logged, once
-    // What the fixture was built from; a change rebuilds it.
-    Vec3 builtScale;                // the object's lossyScale
-    Vec2 builtSize;                 // box only
-    Vec2 builtOffset;               // box only
-    std::vector<Vec2> builtPoints;  // wall only
+    // What the fixture was built from; a change rebuilds it (a wall's scale: moves its points).
+    Vec3 builtScale;                 // the object's lossyScale
+    Vec2 builtSize;                  // box only
+    Vec2 builtOffset;                // box only
+    std::vector<Vec2> builtPoints;   // wall only
     std::uint64_t pointsSeenAt = 0;  // wall only: the structure version builtPoints was checked at
   };
   struct BodySlot {
     SceneObject* object = nullptr;     // not owned
-    Rigidbody2D* rigidbody = nullptr;  // not owned; null: a kinematic body following the object
-    b2Body* body = nullptr;            // owned by world_
+    Rigidbody2D* rigidbody = nullptr;  // not owned; null: a static body following the object
+    b2Body* body = nullptr;            // owned by world_; null while the body sits out
     std::vector<ColliderSlot> colliders;
     bool massDirty = true;         // fixtures, type or rotation mode changed since the mass was set
     float appliedMass = 0.0f;      // kilograms, what SetMassData was last given
     Vec2 writtenPosition;          // the object's world x, y right after the last write-back
     float writtenRotation = 0.0f;  // degrees, likewise
-    bool round = false;  // only round walls on a uniform scale: the body keeps angle 0
+    bool round = false;            // only round walls on a uniform scale: the body keeps angle 0
+    Vec2 parkedVelocity;           // metres per second, when the body last sat out
+    float parkedSpin = 0.0f;       // radians per second, likewise
   };
 
   void SyncStructure();
   BodySlot& SlotFor(SceneObject& object);
+  void CreateBody(BodySlot& slot);
+  void DestroyBody(BodySlot& slot);
   void SyncBodies();
   bool TakesPart(const BodySlot& slot) const;
   void SyncBody(BodySlot& slot);
@@ -93,6 +101,7 @@ class PhysicsWorld {
   void ApplyMass(BodySlot& slot);
   void FollowObject(BodySlot& slot);
   void ApplyRigidbodyInput(BodySlot& slot);
+  void ParkRigidbodyInput(BodySlot& slot);
   void WriteBack(BodySlot& slot);
   void DispatchContacts();
 
@@ -100,8 +109,7 @@ class PhysicsWorld {
   std::unique_ptr<ContactRecorder> recorder_;  // declared before world_: outlives it
   std::unique_ptr<b2World> world_;
   std::vector<BodySlot> bodies_;
-  std::vector<BodySlot*> enabled_;          // this step's enabled bodies; rebuilt by SyncBodies
-  std::vector<std::size_t> withRigidbody_;  // indices in bodies_ of those with a Rigidbody2D
+  std::vector<BodySlot*> enabled_;  // this step's enabled bodies; rebuilt by SyncBodies
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_
   std::unordered_set<const Collider2D*> known_;                    // colliders with a slot
   std::uint64_t structureVersion_ = 0;

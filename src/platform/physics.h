@@ -2,7 +2,8 @@
 // writes the results back after it. No gravity; 1 unit = 1 metre.
 //
 // A collider's object gets a body: the Rigidbody2D on the same object when there is one, else a
-// kinematic body that follows the object's world placement (room parts turn with the room).
+// body that follows the object's world placement (room parts turn with the room). Such a body
+// collides like a kinematic one: only dynamic bodies meet it, and only placement moves it.
 #pragma once
 
 #include <string>
@@ -60,6 +61,9 @@ class BoxCollider2D : public Collider2D {
 // collides, so a body launched from the centre stops at it. At least three points.
 class WallCollider2D : public Collider2D {
  public:
+  // Read when the collider starts taking part, and again after the scene's structure changes
+  // (objects or components added or moved); comparing them every step would cost more than the
+  // step. A change of the object's scale is seen at once.
   std::vector<Vec2> points;
   // The outline is a circle about the object's origin, so turning the object leaves the wall
   // where it is: its body follows the object's position and scale, not its rotation, and Box2D

@@ -231,6 +231,7 @@ SceneObject* BuildRoom(Scene& scene, SceneObject* rooms, const SceneValue& entry
   }
   band->sprites = {"wall0", "wall1", "wall2", "wall3"};
   band->thickness = shape.Float("wallThickness");
+  collider->round = true;  // a ring need not turn with the room for the physics
   // Rooms come in at different angles, so the door is not always at the top.
   part->SetLocalRotation(static_cast<float>((number * 137) % 360));
   BuildDoor(scene, part, shape, boss);

@@ -254,6 +254,76 @@ TEST_F(PhysicsFixture, WallAndBoxTurningWithTheirRoomStillStopTheBody) {
   EXPECT_LT(Distance(player->gameObject()->position()), 4.0f);
 }
 
+// A round wall keeps its body still while the room turns; it still follows the room's position
+// and scale, and a resting body stays in one contact.
+TEST_F(PhysicsFixture, RoundWallStopsABodyFromItsCentreWhileItsRoomTurnsFastAndReportsOnce) {
+  struct Case {
+    const char* name;
+    Vec3 roomAt;
+    float degreesPerStep;
+    float growthPerStep;  // added to the room's scale in each of the first 25 steps
+    Vec2 launch;          // metres per second
+    float radius;         // of the wall at the end
+  };
+  const Case cases[] = {
+      {"turning", {0, 0, 0}, 12.0f, 0.0f, {5, 0}, 4.0f},
+      {"turning the other way, off the origin", {1.5f, -2.0f, 0}, -12.0f, 0.0f, {0, 5}, 4.0f},
+      {"turning while it grows to 1.5 times", {0, 0, 0}, 12.0f, 0.02f, {5, 0}, 6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s{Services{}};
+    PhysicsWorld world{s};
+    std::vector<std::string> log;
+    SceneObject* room = s.CreateObject("Room");
+    room->SetLocalPosition(c.roomAt);
+    SceneObject* wall = s.CreateObject("Wall", room);
+    wall->SetTag("Wall");
+    wall->AddComponent<ContactProbe>(&log);
+    auto* collider = wall->AddComponent<WallCollider2D>();
+    collider->points = Circle(4.0f, 32, true);
+    collider->round = true;
+    SceneObject* player = s.CreateObject("Player");
+    player->SetTag("Player");
+    player->SetLocalPosition(c.roomAt);
+    player->AddComponent<ContactProbe>(&log);
+    player->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+    player->AddComponent<Rigidbody2D>()->SetVelocity(c.launch);
+    s.Load();
+
+    for (int i = 0; i < 150; ++i) {
+      room->Rotate(c.degreesPerStep);
+      if (i < 25)
+        room->SetLocalScale(room->localScale() + Vec3{c.growthPerStep, c.growthPerStep, 0});
+      world.Step(kStep);
+    }
+    // It slides along the inside, its square's side or corner towards the wall.
+    const Vec3 p = player->position();
+    const float distance = std::hypot(p.x - c.roomAt.x, p.y - c.roomAt.y);
+    EXPECT_GT(distance, c.radius - 0.4f);
+    EXPECT_LT(distance, c.radius - 0.25f);
+    EXPECT_THAT(log, UnorderedElementsAre("Player.Collision:Wall", "Wall.Collision:Player"));
+  }
+}
+
+// An ellipse is not round: flagged so or not, it turns with its room.
+TEST_F(PhysicsFixture, WallFlaggedRoundStillTurnsWhileItsScaleIsNotUniform) {
+  SceneObject* room = scene.CreateObject("Room");
+  WallCollider2D* wall = AddWall(room);
+  wall->round = true;
+  wall->gameObject()->SetLocalScale({2.0f, 1.0f, 1.0f});  // 8 across, 4 up and down
+  Rigidbody2D* player = AddPlayer();
+  scene.Load();
+
+  for (int i = 0; i < 45; ++i) {  // a quarter turn: the long axis now runs up and down
+    room->Rotate(2.0f);
+    physics.Step(kStep);
+  }
+  player->SetVelocity({0.0f, 5.0f});
+  Steps(120);
+  EXPECT_GT(player->gameObject()->position().y, 7.0f);  // a wall kept still stops it near 3.7
+}
+
 TEST_F(PhysicsFixture, WallScalesWithItsObjectAndRebuildsWhenTheScaleChanges) {
   SceneObject* room = scene.CreateObject("Room");
   AddWall(room);
@@ -268,6 +338,123 @@ TEST_F(PhysicsFixture, WallScalesWithItsObjectAndRebuildsWhenTheScaleChanges) {
   player->SetVelocity({5.0f, 0.0f});
   Steps(60);
   EXPECT_NEAR(player->gameObject()->position().x, 7.7f, 0.02f);
+}
+
+// A wall's points are not compared every step: they are read again after a structure change or
+// when the room comes back on. A scale change is seen at once; a mirroring one rebuilds the wall.
+TEST_F(PhysicsFixture, WallChangedInPlayTakesItsNewShapeWhenTheSceneMakesItLookAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, PhysicsWorld&, SceneObject& room, WallCollider2D& wall)> change;
+    float stopsAt;  // x, launched to +x from the centre
+  };
+  const Case cases[] = {
+      {"points replaced, then an object added",
+       [](Scene& s, PhysicsWorld&, SceneObject&, WallCollider2D& wall) {
+         wall.points = Circle(2.0f, 32, true);
+         s.CreateObject("Marker");
+       },
+       1.7f},
+      {"points replaced while the room is off",
+       [](Scene&, PhysicsWorld& world, SceneObject& room, WallCollider2D& wall) {
+         room.SetActive(false);
+         world.Step(kStep);
+         wall.points = Circle(2.0f, 32, true);
+         room.SetActive(true);
+       },
+       1.7f},
+      {"room scaled while it is off",
+       [](Scene&, PhysicsWorld& world, SceneObject& room, WallCollider2D&) {
+         room.SetActive(false);
+         world.Step(kStep);
+         room.SetLocalScale({0.5f, 0.5f, 1.0f});
+         room.SetActive(true);
+       },
+       1.7f},
+      {"room mirrored",
+       [](Scene&, PhysicsWorld&, SceneObject& room, WallCollider2D&) {
+         room.SetLocalScale({-1.0f, 1.0f, 1.0f});
+       },
+       3.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s{Services{}};
+    PhysicsWorld world{s};
+    SceneObject* room = s.CreateObject("Room");
+    auto* wall = s.CreateObject("Wall", room)->AddComponent<WallCollider2D>();
+    wall->points = Circle(4.0f, 32, true);
+    SceneObject* player = s.CreateObject("Player");
+    player->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+    auto* body = player->AddComponent<Rigidbody2D>();
+    s.Load();
+    auto launch = [&] {  // pressed on at the outline's point on the +x axis
+      player->SetPosition({});
+      body->SetVelocity({5.0f, 0.0f});
+      for (int i = 0; i < 60; ++i) {
+        body->AddForce({20.0f, 0.0f});
+        world.Step(kStep);
+      }
+      return player->position().x;
+    };
+    EXPECT_NEAR(launch(), 3.7f, 0.02f);
+
+    c.change(s, world, *room, *wall);
+    EXPECT_NEAR(launch(), c.stopsAt, 0.02f);
+  }
+}
+
+// A body whose object is switched off sits out of the world; it comes back where its object is,
+// with the motion it had or the velocity set meanwhile, and its contacts begin again.
+TEST_F(PhysicsFixture, BodySwitchedOffAndOnKeepsItsMotionAndMeetsWhatItTouchedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Rigidbody2D&)> whileOff;
+    Vec2 velocityAfter;
+  };
+  const Case cases[] = {
+      {"left alone", [](Rigidbody2D&) {}, {0.0f, 1.0f}},
+      {"velocity set",
+       [](Rigidbody2D& b) {
+         b.SetVelocity({-2.0f, 0.0f});
+       },
+       {-2.0f, 0.0f}},
+      {"force added: dropped",
+       [](Rigidbody2D& b) {
+         b.AddForce({100.0f, 0.0f});
+       },
+       {0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s{Services{}};
+    PhysicsWorld world{s};
+    std::vector<std::string> log;
+    SceneObject* box = s.CreateObject("Box");
+    box->SetTag("Box");
+    box->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    box->AddComponent<BoxCollider2D>();
+    SceneObject* player = s.CreateObject("Player");
+    player->SetLocalPosition({0.24f, 0.0f, 0.0f});  // its side just inside the box's
+    player->AddComponent<ContactProbe>(&log);
+    player->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+    auto* body = player->AddComponent<Rigidbody2D>();
+    s.Load();
+    body->SetVelocity({0.0f, 1.0f});  // slides along the box's side, touching it
+    for (int i = 0; i < 5; ++i) world.Step(kStep);
+    ASSERT_THAT(log, ElementsAre("Player.Collision:Box"));
+
+    player->SetActive(false);
+    c.whileOff(*body);
+    for (int i = 0; i < 5; ++i) world.Step(kStep);
+    EXPECT_EQ(world.bodyCount(), 1u);
+    player->SetPosition({0.24f, 0.0f, 0.0f});
+    player->SetActive(true);
+    world.Step(kStep);
+    EXPECT_NEAR(body->velocity().x, c.velocityAfter.x, 1e-4f);
+    EXPECT_NEAR(body->velocity().y, c.velocityAfter.y, 1e-4f);
+    EXPECT_THAT(log, ElementsAre("Player.Collision:Box", "Player.Collision:Box"));
+  }
 }
 
 TEST_F(PhysicsFixture, MovingTheBodysObjectByCodeIsFollowedAndItsDepthKept) {

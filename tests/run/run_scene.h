@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/combat/boss.h"
+#include "game/collection/character_icon_pool.h"
 #include "game/combat/boss_pool.h"
 #include "game/combat/door.h"
 #include "game/combat/player.h"
@@ -105,6 +106,7 @@ inline void ResetStatics() {
   PlayerPool::playerPool = nullptr;
   AudioManager::audioManager = nullptr;
   BossPool::bossPool = nullptr;
+  CharacterIconPool::charsIconPool = nullptr;
 }
 
 struct RunSceneOptions {

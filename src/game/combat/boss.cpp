@@ -45,21 +45,22 @@ constexpr float kDamage[kElements][kRarities] = {
     {1.0f, 1.0f, 1.0f, 0.5f, 1.0f},  // Brick
 };
 
-const char* DirectionName(Direction direction) {
+// The enumeration's name; another value in decimal.
+std::string DirectionName(Direction direction) {
   switch (direction) {
     case Direction::ClockWise:
       return "ClockWise";
     case Direction::CounterClockWise:
       return "CounterClockWise";
   }
-  return "?";
+  return std::to_string(static_cast<int>(direction));
 }
 
 void TriggerHitText(WorldText& hitText) {
   if (auto* animator = hitText.GetComponent<Animator>()) animator->SetTrigger("startHitting");
 }
 
-void SetActiveAt(const std::vector<SceneObject*>& objects, std::size_t index) {
+void SwitchOnAt(const std::vector<SceneObject*>& objects, std::size_t index) {
   if (index < objects.size() && objects[index]) objects[index]->SetActive(true);
 }
 
@@ -117,10 +118,10 @@ void Boss::AlterRoomSpeed() {
 
 void Boss::AlterRoomDirection() {
   Log& log = *services().log;
-  log.Info(std::string("Changing direction from ") + DirectionName(room->direction));
+  log.Info("Changing direction from " + DirectionName(room->direction));
   room->direction =
       room->direction == Direction::ClockWise ? Direction::CounterClockWise : Direction::ClockWise;
-  log.Info(std::string("Now it is: ") + DirectionName(room->direction));
+  log.Info("Now it is: " + DirectionName(room->direction));
 }
 
 void Boss::OnCollisionEnter2D(const Collision2D& collision) {
@@ -187,11 +188,11 @@ void Boss::PassBossLevel() {
   menu.tokens += bossReward + kBossPrize;
   roomMan.NumberOfPassedBosses += 1;
 
-  SetActiveAt(menu.screens, 1);
+  SwitchOnAt(menu.screens, 1);
   // PassLevel has already listed this boss if it is new; a known boss checks the count again.
   const std::size_t beaten = BossPool::bossPool ? BossPool::bossPool->bossIDs.size() : 0;
   if (std::find(kMissionCounts.begin(), kMissionCounts.end(), beaten) != kMissionCounts.end())
-    SetActiveAt(menu.screens, 2);
+    SwitchOnAt(menu.screens, 2);
 }
 
 void Boss::SetBossPlace() {}

@@ -6,7 +6,7 @@
 // [x] the damage table by door kind and character rarity, scaled by the hit force
 // [x] the floating share of the target per contact, the fade, "Perfect!" and the break
 // [x] the wait before the room is passed, read from the hit text's animation
-// [ ] the boss's behaviour loop once a boss room's door is broken
+// [x] the boss's behaviour loop, started on the door once a boss room's door is broken
 #pragma once
 
 #include <string>
