@@ -8,40 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ad_mediation.h"
 #include "platform/analytics_tracker.h"
+#include "support/fake_ad_mediation.h"
 #include "run/run_scene.h"
 
 namespace rotunda {
 namespace {
 
 using runtest::RunScene;
-
-// Answers as each case needs and counts what the lose screen asked.
-class FakeAdMediation : public AdMediation {
- public:
-  bool rewardedVideoAvailable = false;
-  bool interstitialReady = false;
-  mutable int rewardedQueries = 0;
-  int interstitialsShown = 0;
-
-  void SetClientSideCallbacks(bool) override {}
-  std::string AdvertiserId() const override { return ""; }
-  void ValidateIntegration() override {}
-  std::string EngineVersion() const override { return ""; }
-  void SetUserId(std::string_view) override {}
-  void Start(std::string_view) override {}
-  void OnApplicationPause(bool) override {}
-  void LoadBanner(BannerSize, BannerPosition) override {}
-  void LoadInterstitial() override {}
-  bool IsInterstitialReady() const override { return interstitialReady; }
-  void ShowInterstitial() override { ++interstitialsShown; }
-  bool IsRewardedVideoAvailable() const override {
-    ++rewardedQueries;
-    return rewardedVideoAvailable;
-  }
-  void ShowRewardedVideo() override {}
-};
 
 // The figures the screen holds when its tracker fires: room, bosses, tokens.
 struct Figures {

@@ -12,8 +12,8 @@
 
 #include "game/collection/character_icon.h"
 #include "game/collection/character_icon_pool.h"
-#include "platform/ad_mediation.h"
 #include "platform/analytics_tracker.h"
+#include "support/fake_ad_mediation.h"
 #include "run/run_scene.h"
 
 namespace rotunda {
@@ -60,26 +60,6 @@ TEST(WinningScreenLists, ReadByTheRuleAndWriteWithoutSeparators) {
 }
 
 // ---- The scene ---------------------------------------------------------------------------------
-
-// Answers whether a rewarded video is available; nothing else is asked here.
-class FakeAdMediation : public AdMediation {
- public:
-  bool rewardedVideoAvailable = false;
-
-  void SetClientSideCallbacks(bool) override {}
-  std::string AdvertiserId() const override { return ""; }
-  void ValidateIntegration() override {}
-  std::string EngineVersion() const override { return ""; }
-  void SetUserId(std::string_view) override {}
-  void Start(std::string_view) override {}
-  void OnApplicationPause(bool) override {}
-  void LoadBanner(BannerSize, BannerPosition) override {}
-  void LoadInterstitial() override {}
-  bool IsInterstitialReady() const override { return false; }
-  void ShowInterstitial() override {}
-  bool IsRewardedVideoAvailable() const override { return rewardedVideoAvailable; }
-  void ShowRewardedVideo() override {}
-};
 
 // The catalogue's tracker: the card name it would send, once per firing.
 class RecordingTracker : public AnalyticsEventTracker {

@@ -85,17 +85,7 @@ void Player::Shoot() {
 
 void Player::Spin() {
   body2D->SetVelocity({0.0f, 0.0f});
-  const float step = playerSpeed * scene().deltaTime();
-  switch (direction) {
-    case Direction::CounterClockWise:
-      gameObject()->Rotate(step);
-      break;
-    case Direction::ClockWise:
-      gameObject()->Rotate(-step);
-      break;
-    default:
-      break;  // another value turns nothing
-  }
+  gameObject()->Rotate(TurnSign(direction) * playerSpeed * scene().deltaTime());
 }
 
 void Player::ReverseMovement() {

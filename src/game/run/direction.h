@@ -6,4 +6,15 @@ namespace rotunda {
 
 enum class Direction : int { ClockWise = 0, CounterClockWise = 1 };
 
+// +1 for counterclockwise, -1 for clockwise, 0 for any other value: the sign of a turn.
+constexpr float TurnSign(Direction direction) {
+  switch (direction) {
+    case Direction::CounterClockWise:
+      return 1.0f;
+    case Direction::ClockWise:
+      return -1.0f;
+  }
+  return 0.0f;
+}
+
 }  // namespace rotunda

@@ -71,17 +71,7 @@ void RoomMan::MoveBoss() {
 
 void RoomMan::Spin() {
   const float rate = speed + kBossBonus * MainMenu::mainMenu->numOfDefeatedBosses;
-  const float step = rate * scene().deltaTime();
-  switch (direction) {
-    case Direction::CounterClockWise:
-      gameObject()->Rotate(step);
-      break;
-    case Direction::ClockWise:
-      gameObject()->Rotate(-step);
-      break;
-    default:
-      break;  // another value turns nothing
-  }
+  gameObject()->Rotate(TurnSign(direction) * rate * scene().deltaTime());
 }
 
 void RoomMan::MultiplyHitDamage() {
