@@ -168,9 +168,9 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
 
   // The details panel: the picture, then the stat lines or, for a locked Secret entry, the
   // mission line.
-  SceneObject* details = AddPanel(scene, o, "Character States Panel", {600, 470});
+  SceneObject* details = AddPanel(scene, o, "Character States Panel", {540, 470});
   details->AddComponent<ChacaterStatesPanel>();
-  details->GetComponent<RectTransform>()->anchoredPosition = {0, 120};
+  details->GetComponent<RectTransform>()->anchoredPosition = {-40, 120};
   details->SetActive(false);
   SceneObject* picture = scene.CreateObject("Picture", details);
   Place(picture, {0.5f, 1}, {0, -120}, {170, 170});
@@ -197,8 +197,8 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   catalogue->LegendaryCharacterStatesPanel = legendary;
 
   // The use panel: child 0 the picture, child 1 the button that plays the character.
-  SceneObject* use = AddPanel(scene, o, "Unlock Character Panel", {600, 200});
-  use->GetComponent<RectTransform>()->anchoredPosition = {0, -250};
+  SceneObject* use = AddPanel(scene, o, "Unlock Character Panel", {540, 200});
+  use->GetComponent<RectTransform>()->anchoredPosition = {-40, -250};
   use->SetActive(false);
   Image* useImage = AddImage(scene.CreateObject("Picture", use), "");
   Place(useImage->gameObject(), {0, 0.5f}, {110, 0}, {150, 150});
