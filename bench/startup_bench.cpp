@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/offscreen.h"
@@ -16,21 +17,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void StartAndDraw(const fs::path& dataDir) {
+// Everything a start-up makes, kept so that taking it down is not timed.
+struct Started {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Game> game;
+  std::unique_ptr<OffscreenTarget> target;
+  std::unique_ptr<Renderer> renderer;
+  ~Started() {
+    renderer.reset();
+    target.reset();
+    game.reset();
+    engine.reset();
+  }
+};
+
+std::unique_ptr<Started> StartAndDraw(const fs::path& dataDir) {
   EngineOptions options;
   options.dataDir = dataDir;
   options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
   options.builtFiles = ROTUNDA_BUILT_FILES_DIR;
   options.quiet = true;
-  Engine engine(options);
-  Game game(engine);
-  engine.scene().Load();
-  engine.RunFrame(1.0f / 60.0f);
+  auto s = std::make_unique<Started>();
+  s->engine = std::make_unique<Engine>(options);
+  s->game = std::make_unique<Game>(*s->engine);
+  s->engine->scene().Load();
+  s->engine->RunFrame(1.0f / 60.0f);
   std::string error;
-  auto target = OffscreenTarget::Create(&error);
-  Renderer renderer(target->renderer(), engine.pictures(), engine.log());
-  renderer.Draw(engine.scene());
-  benchmark::DoNotOptimize(target->PixelAt(360, 640));
+  s->target = OffscreenTarget::Create(&error);
+  s->renderer =
+      std::make_unique<Renderer>(s->target->renderer(), s->engine->pictures(), s->engine->log());
+  s->renderer->Draw(s->engine->scene());
+  benchmark::DoNotOptimize(s->target->PixelAt(360, 640));
+  return s;
 }
 
 void BM_StartUpToFirstDrawnFrame(benchmark::State& state) {
@@ -41,12 +59,11 @@ void BM_StartUpToFirstDrawnFrame(benchmark::State& state) {
   fs::remove_all(dir);
   if (warm) StartAndDraw(dir);
   for (auto _ : state) {
-    if (!warm) {
-      state.PauseTiming();
-      fs::remove_all(dir);
-      state.ResumeTiming();
-    }
-    StartAndDraw(dir);
+    auto started = StartAndDraw(dir);
+    state.PauseTiming();
+    started.reset();  // the audio device's close waits for its thread: not start-up
+    if (!warm) fs::remove_all(dir);
+    state.ResumeTiming();
   }
   fs::remove_all(dir);
   state.SetLabel(warm ? "warm store; goal < 150 ms" : "new data directory; goal < 150 ms");

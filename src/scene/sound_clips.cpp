@@ -716,12 +716,13 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleR
                     word(24, 4) == static_cast<std::uint32_t>(sampleRate) && word(34, 2) == 16 &&
                     std::memcmp(header + 36, "data", 4) == 0;
   if (!ours) return {};
-  std::vector<std::int16_t> samples(word(40, 4) / 2);
-  for (std::int16_t& sample : samples) {
-    unsigned char b[2];
-    if (!in.read(reinterpret_cast<char*>(b), 2)) return {};
-    sample = static_cast<std::int16_t>(b[0] | (b[1] << 8));
-  }
+  // One read of the whole data chunk, then the little-endian samples put together.
+  std::vector<unsigned char> bytes(word(40, 4) & ~1u);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return {};
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return samples;
 }
 
