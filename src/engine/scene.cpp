@@ -383,9 +383,7 @@ RoutineHandle Scene::StartRoutine(Component* host, Routine routine) {
 }
 
 void Scene::StepRoutine(RoutineEntry& entry) {
-  ++routineDepth_;
   entry.routine.Resume();
-  --routineDepth_;
   if (entry.routine.Done()) {
     entry.stopped = true;
     return;

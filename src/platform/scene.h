@@ -319,7 +319,6 @@ class Scene {
 
   std::vector<std::unique_ptr<RoutineEntry>> routines_;  // stable addresses while steps run
   std::uint64_t nextRoutineId_ = 1;
-  int routineDepth_ = 0;  // > 0 while a routine step runs
   std::vector<DelayedCall> delayedCalls_;
   std::uint64_t nextCallOrder_ = 0;
 };

@@ -39,7 +39,6 @@ Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string t
   return t;
 }
 
-// A pill-shaped button with a label as its first child.
 Button* AddButton(Scene& scene, SceneObject* parent, const char* name, const std::string& label,
                   const char* picture, Vec2 anchor, Vec2 position, Vec2 size) {
   SceneObject* o = scene.CreateObject(name, parent);
@@ -57,7 +56,6 @@ Button* AddIcon(Scene& scene, SceneObject* parent, const char* name, const char*
   return o->AddComponent<Button>();
 }
 
-// A dark layer that covers the screen and takes the presses meant for what lies under it.
 SceneObject* AddBackdrop(Scene& scene, SceneObject* parent, const char* name, float opacity) {
   SceneObject* o = scene.CreateObject(name, parent);
   Stretch(o);
