@@ -18,10 +18,6 @@ void HoldRun(bool hold) {
 
 }  // namespace
 
-void ClosableScreen::Awake() {
-  if (hideOnCreation) gameObject()->SetActive(false);
-}
-
 void ClosableScreen::OnEnable() { HoldRun(true); }
 
 void ClosableScreen::Close() {

@@ -475,7 +475,7 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
 }
 
 SceneObject* BuildPlaceholderScreen(Scene& scene, SceneObject* canvas, const char* name,
-                                    const char* heading, const char* line, bool hideOnCreation,
+                                    const char* heading, const char* line,
                                     Button** close) {
   SceneObject* o = scene.CreateObject(name, canvas);
   Stretch(o);
@@ -485,7 +485,6 @@ SceneObject* BuildPlaceholderScreen(Scene& scene, SceneObject* canvas, const cha
   AddText(scene, panel, "Heading", heading, {0.5f, 1}, {0, -100}, 56);
   AddText(scene, panel, "Line", line, {0.5f, 0.5f}, {0, 20}, 32, kSoftInk, 560);
   auto* screen = o->AddComponent<ClosableScreen>();
-  screen->hideOnCreation = hideOnCreation;
   *close = AddButton(scene, panel, "Continue Button", "CONTINUE", "button_green", {0.5f, 0},
                      {0, 100});
   (*close)->onClick.AddListener([screen] { screen->Close(); });
@@ -520,7 +519,7 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   Button* closeSecret = nullptr;
   SceneObject* secret = BuildPlaceholderScreen(
       scene, canvasObject, "Secret Character Screen", "MILESTONE",
-      "A secret character waits for you here.", false, &closeSecret);
+      "A secret character waits for you here.", &closeSecret);
   game.placeholderCloseButtons = {closeSecret};
 
   const Menu menu = BuildMenu(scene, canvasObject, hud, audio);

@@ -9,6 +9,7 @@
 
 #include "platform/ui.h"
 #include "support/recorder.h"
+#include "support/audio_rig.h"
 #include "support/recording_audio_source.h"
 
 namespace rotunda {
@@ -18,22 +19,12 @@ using Calls = std::vector<std::string>;
 
 struct AudioFixture {
   Scene scene{Services{}};
-  SceneObject* audioObject = scene.CreateObject("Audio Manager");
-  AudioManager* audio = audioObject->AddComponent<AudioManager>();
-  RecordingAudioSource* tutorials = audioObject->AddComponent<RecordingAudioSource>();
-  RecordingAudioSource* music = audioObject->AddComponent<RecordingAudioSource>();
-  RecordingAudioSource* sfx = audioObject->AddComponent<RecordingAudioSource>();
-
-  // The static instance would otherwise outlive this scene.
-  ~AudioFixture() { AudioManager::audioManager = nullptr; }
-  AudioFixture() {
-    audio->tutorialsPlayer = tutorials;
-    audio->musicPlayer = music;
-    audio->SFXPlayer = sfx;
-    audio->soundEffects = {{"shooting"}, {"icon"},     {"fire"}, {"ice"},
-                           {"grass"},    {"electric"}, {"rock"}};
-    audio->music = {{"tutorials"}, {"gamePlay"}, {"winning"}, {"lost"}};
-  }
+  test::AudioRig rig{scene};
+  SceneObject* audioObject = rig.object;
+  AudioManager* audio = rig.audio;
+  RecordingAudioSource* tutorials = rig.tutorials;
+  RecordingAudioSource* music = rig.music;
+  RecordingAudioSource* sfx = rig.sfx;
 
   Button* AddButton(const std::string& name) {
     return scene.CreateObject(name)->AddComponent<Button>();

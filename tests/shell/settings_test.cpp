@@ -12,6 +12,7 @@
 #include "game/shell/audio_manager.h"
 #include "platform/ui.h"
 #include "support/memory_preferences.h"
+#include "support/audio_rig.h"
 #include "support/recording_audio_source.h"
 
 namespace rotunda {
@@ -24,24 +25,17 @@ using Calls = std::vector<std::string>;
 struct SettingsFixture {
   MemoryPreferences preferences;
   Scene scene{Services{.preferences = &preferences}};
-  SceneObject* audioObject = scene.CreateObject("Audio Manager");
-  AudioManager* audio = audioObject->AddComponent<AudioManager>();
-  RecordingAudioSource* tutorials = audioObject->AddComponent<RecordingAudioSource>();
-  RecordingAudioSource* music = audioObject->AddComponent<RecordingAudioSource>();
-  RecordingAudioSource* sfx = audioObject->AddComponent<RecordingAudioSource>();
+  test::AudioRig rig{scene};
+  SceneObject* audioObject = rig.object;
+  AudioManager* audio = rig.audio;
+  RecordingAudioSource* tutorials = rig.tutorials;
+  RecordingAudioSource* music = rig.music;
+  RecordingAudioSource* sfx = rig.sfx;
   SceneObject* menu = scene.CreateObject("Main Menu");
   Settings* settings = menu->AddComponent<Settings>();
   Calls switches;  // the switch operations the toggles raised, in order
 
-  // The static instance would otherwise outlive this scene.
-  ~SettingsFixture() { AudioManager::audioManager = nullptr; }
   SettingsFixture() {
-    audio->tutorialsPlayer = tutorials;
-    audio->musicPlayer = music;
-    audio->SFXPlayer = sfx;
-    audio->soundEffects = {{"shooting"}, {"icon"},     {"fire"}, {"ice"},
-                           {"grass"},    {"electric"}, {"rock"}};
-    audio->music = {{"tutorials"}, {"gamePlay"}, {"winning"}, {"lost"}};
     settings->vibrations = AddToggle("Vibrations", [this] { settings->SwitchVibration(); });
     settings->sounds = AddToggle("Sounds", [this] { settings->SwitchSounds(); });
     settings->music = AddToggle("Music", [this] { settings->SwitchMusic(); });
