@@ -1,13 +1,15 @@
 // rotunda: the game. In a window by default; --headless runs without one at a fixed frame time.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "scene/bot.h"
@@ -30,7 +32,59 @@ struct Options {
   std::string taps;
   bool bot = false;
   bool quiet = false;
+  std::string settingsFile;
+  std::vector<std::string> sets;  // "KEY=VALUE"
+  // Option -> value of the options that stand for one setting each.
+  std::vector<std::pair<std::string, std::string>> serviceOptions;
 };
+
+// The options that set one setting each: option, key, what its value is.
+struct ServiceOption {
+  const char* option;
+  const char* key;
+  const char* help;
+};
+constexpr ServiceOption kServiceOptions[] = {
+    {"--analytics-url", "analytics.url",
+     "URL of the analytics endpoint (/default/QuillonAnalytics)"},
+    {"--time-url", "time.url", "URL of the time service (/time.php)"},
+    {"--remote-settings-url", "remoteSettings.url", "URL of the remote settings JSON"},
+    {"--privacy-url", "privacy.url", "URL of the privacy-policy page"},
+    {"--ca-file", "web.caFile", "A PEM file of CA certificates trusted besides the system's"},
+};
+
+constexpr const char* kUsage =
+    "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] [--data-dir D]\n"
+    "               [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
+    "               [--settings FILE] [--set KEY=VALUE]... [--analytics-url URL] [--time-url URL]\n"
+    "               [--remote-settings-url URL] [--privacy-url URL] [--ca-file FILE]\n";
+
+// "" for a good "KEY=VALUE" (a dotted key of letters, digits and '_'), else what is wrong.
+std::string CheckSetting(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return "expected KEY=VALUE, as in --set web.timeout=5";
+  const std::string key = text.substr(0, equals);
+  bool good = !key.empty() && key.front() != '.' && key.back() != '.' &&
+              key.find("..") == std::string::npos;
+  for (const char c : key)
+    good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.');
+  if (!good) return "\"" + key + "\" is not a key; expected a dotted name like ads.fillRate";
+  return "";
+}
+
+// The command line's settings, in the order they win: --set first, the named options after it.
+std::vector<std::pair<std::string, std::string>> SettingOverrides(const Options& o) {
+  std::vector<std::pair<std::string, std::string>> overrides;
+  for (const std::string& set : o.sets) {
+    const std::size_t equals = set.find('=');
+    overrides.emplace_back(set.substr(0, equals), set.substr(equals + 1));
+  }
+  for (const auto& [option, value] : o.serviceOptions) {
+    for (const ServiceOption& known : kServiceOptions)
+      if (option == known.option) overrides.emplace_back(known.key, value);
+  }
+  return overrides;
+}
 
 // share/rotunda beside the program: installed, it holds the data files too; in a build tree,
 // the files the build made.
@@ -77,6 +131,30 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes("--bot");
   app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
+  // The type names say what a value is; these checks would only repeat it in the help.
+  CLI::Validator existingFile = CLI::ExistingFile;
+  existingFile.description("");
+  app.add_option("--settings", o.settingsFile,
+                 "Settings file, a JSON object (default <data-dir>/settings.json when there)")
+      ->type_name("FILE")
+      ->check(existingFile)
+      ->group("Services");
+  app.add_option("--set", o.sets, "Set a setting, winning over the environment and the file")
+      ->type_name("KEY=VALUE")
+      ->check(CLI::Validator(CheckSetting, ""))
+      ->take_all()
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->group("Services");
+  for (const ServiceOption& known : kServiceOptions) {
+    const std::string option = known.option;
+    CLI::Option* added = app.add_option_function<std::string>(
+        option,
+        [&o, option](const std::string& value) { o.serviceOptions.emplace_back(option, value); },
+        known.help);
+    added->group("Services")->type_name(option == "--ca-file" ? "FILE" : "URL");
+    if (option == "--ca-file") added->check(existingFile);
+  }
 
   try {
     app.parse(argc, argv);
@@ -84,9 +162,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "rotunda: " << e.what() << "\n"
-              << "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] "
-                 "[--data-dir D] [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
-              << "Run with --help for more information.\n";
+              << kUsage << "Run with --help for more information.\n";
     return 2;
   }
 
@@ -97,6 +173,8 @@ int main(int argc, char** argv) {
       o.dataFiles.empty() ? FindDataFiles(engineOptions.builtFiles) : fs::path(o.dataFiles);
   engineOptions.seed = o.seed;
   engineOptions.quiet = o.quiet || o.headless;
+  engineOptions.settingsFile = o.settingsFile;
+  engineOptions.settingOverrides = SettingOverrides(o);
 
   if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "rotunda: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -108,11 +186,12 @@ int main(int argc, char** argv) {
   // Headless runs play their sound into SDL's dummy driver; a setting of the user's wins.
   if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-  rotunda::Engine engine(engineOptions);
+  std::unique_ptr<rotunda::Engine> engine;
   std::unique_ptr<rotunda::Game> game;
   std::optional<rotunda::TapScript> taps;
   try {
-    game = std::make_unique<rotunda::Game>(engine);
+    engine = std::make_unique<rotunda::Engine>(engineOptions);
+    game = std::make_unique<rotunda::Game>(*engine);
     if (!o.taps.empty()) taps = rotunda::TapScript::Load(o.taps);
   } catch (const std::exception& e) {
     std::cerr << "rotunda: " << e.what() << "\n";
@@ -129,9 +208,11 @@ int main(int argc, char** argv) {
   if (bot) {
     run.beforeFrame = [&bot](std::int64_t f, rotunda::FrameInput& in) { bot->BeforeFrame(f, in); };
   } else if (taps) {
-    run.beforeFrame = [&taps](std::int64_t f, rotunda::FrameInput& in) { taps->BeforeFrame(f, in); };
+    run.beforeFrame = [&taps](std::int64_t f, rotunda::FrameInput& in) {
+      taps->BeforeFrame(f, in);
+    };
   }
-  const rotunda::RunResult result = engine.Run(run);
+  const rotunda::RunResult result = engine->Run(run);
   if (!result.ok) {
     std::cerr << "rotunda: " << result.error << "\n";
     return 1;

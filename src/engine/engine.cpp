@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "engine/animation_system.h"
+#include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
 #include "engine/frame_loop.h"
 #include "engine/json_remote_settings.h"
+#include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
 #include "engine/renderer.h"
@@ -35,19 +37,57 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / ".rotunda";
 }
 
+std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
+                                                        CurlWebRequests& web,
+                                                        const std::filesystem::path& cacheFile,
+                                                        const std::filesystem::path& bundledFile,
+                                                        double waitSeconds, Log& log) {
+  const std::vector<std::filesystem::path> files{cacheFile, bundledFile};
+  std::unique_ptr<JsonRemoteSettings> remote;
+  const std::optional<std::string> url = settings.Text("remoteSettings.url");
+  if (!url || url->empty()) {
+    log.Info("remote settings: remoteSettings.url is not set, so the channel is off");
+    remote = JsonRemoteSettings::Load(files, log);
+  } else if (const auto reply = web.GetAndWait(*url, waitSeconds); reply->networkError) {
+    log.Warning("remote settings: the fetch from remoteSettings.url failed: " + reply->error);
+    remote = JsonRemoteSettings::Load(files, log);
+  } else if (reply->status < 200 || reply->status > 299) {
+    log.Warning("remote settings: remoteSettings.url answered with HTTP status " +
+                std::to_string(reply->status) + " instead of the settings");
+    remote = JsonRemoteSettings::Load(files, log);
+  } else {
+    remote = JsonRemoteSettings::FromFetched(reply->body, "the reply of remoteSettings.url",
+                                             cacheFile, files, log);
+  }
+  log.Info(remote->source().empty() ? "remote settings: none found; every key reads as its default"
+                                    : "remote settings: using " + remote->source());
+  return remote;
+}
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
-  log_ = std::make_unique<SpdlogLog>(ec ? std::filesystem::path{} : options_.dataDir / "rotunda.log",
-                                     options_.quiet);
+  log_ = std::make_unique<SpdlogLog>(
+      ec ? std::filesystem::path{} : options_.dataDir / "rotunda.log", options_.quiet);
   if (ec)
     log_->Error("cannot make the data directory " + options_.dataDir.string() + ": " +
                 ec.message() + "; nothing will be kept (choose another with --data-dir)");
+
+  SettingsSources sources;
+  sources.overrides = options_.settingOverrides;
+  sources.environment =
+      options_.environment ? options_.environment : LayeredSettings::ProcessEnvironment();
+  sources.fileRequired = !options_.settingsFile.empty();
+  sources.file = sources.fileRequired ? options_.settingsFile : options_.dataDir / "settings.json";
+  settings_ = LayeredSettings::Load(std::move(sources), *log_);
+  webRequests_ = std::make_unique<CurlWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
+
   random_ = std::make_unique<SeededRandom>(options_.seed);
   preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
-  remoteSettings_ = JsonRemoteSettings::Load(
-      {options_.dataDir / "remote-settings.json", options_.dataFiles / "remote-settings.json"},
-      *log_);
+  // Before the scene loads, so every component reads the fetched values from its first call.
+  remoteSettings_ = StartRemoteSettings(
+      *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
+      options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
 
   Services services;
@@ -57,6 +97,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   services.preferences = preferences_.get();
   services.remoteSettings = remoteSettings_.get();
   services.device = device_.get();
+  services.webRequests = webRequests_.get();
+  services.settings = settings_.get();
   scene_ = std::make_unique<Scene>(services);
 
   physics_ = std::make_unique<PhysicsWorld>(*scene_);
@@ -85,7 +127,13 @@ void Engine::EndScene() {
 
 Log& Engine::log() { return *log_; }
 
-void Engine::RunFrame(float seconds) { loop_->RunFrame(seconds); }
+ServiceSettings& Engine::settings() { return *settings_; }
+
+void Engine::RunFrame(float seconds) {
+  // Replies that came in since the last frame are there for this frame's routines.
+  webRequests_->Pump();
+  loop_->RunFrame(seconds);
+}
 
 RunResult Engine::Run(const RunOptions& run) {
   scene_->Load();

@@ -1,10 +1,12 @@
 // The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
 // or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
 //
-// [x] SQLite preference store committed at the end of every frame, remote settings from files
+// [x] SQLite preference store committed at the end of every frame
+// [x] service settings from the command line, the environment and the settings file
+// [x] web requests moved on once per frame, before the frame's game code
+// [x] remote settings fetched at start-up and cached, else the cached copy, else the bundled file
 // [x] headless frames with an optional off-screen screenshot of the last frame
 // [x] a resizable window with real frame times
-// [ ] remote settings fetched from a URL (the cached copy and the bundled file are read)
 #pragma once
 
 #include <cstdint>
@@ -13,14 +15,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/frame_input.h"
+#include "engine/layered_settings.h"
 #include "platform/painter.h"
 #include "platform/scene.h"
 
 namespace rotunda {
 
 class AnimationSystem;
+class CurlWebRequests;
 class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
@@ -33,9 +39,15 @@ class UiSystem;
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
   std::filesystem::path dataFiles;  // data/scene.json and data/remote-settings.json
-  std::filesystem::path builtFiles; // files the build made (share/rotunda/clips), beside the program
-  std::uint64_t seed = 1;           // the one random source
-  bool quiet = false;               // info lines only to the log file
+  // Files the build made (share/rotunda/clips), beside the program.
+  std::filesystem::path builtFiles;
+  std::uint64_t seed = 1;  // the one random source
+  bool quiet = false;      // info lines only to the log file
+  // The settings file; empty: <dataDir>/settings.json when it exists. A file given here must exist.
+  std::filesystem::path settingsFile;
+  // Key -> text from the command line, winning over the environment and the file; later wins.
+  std::vector<std::pair<std::string, std::string>> settingOverrides;
+  EnvironmentLookup environment;  // empty: the process's environment
 };
 
 struct RunOptions {
@@ -57,6 +69,7 @@ struct RunResult {
 
 class Engine {
  public:
+  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use.
   explicit Engine(EngineOptions options);
   ~Engine();
 
@@ -65,6 +78,9 @@ class Engine {
   FrameInput& input() { return input_; }
   Log& log();
   const EngineOptions& options() const { return options_; }
+
+  ServiceSettings& settings();
+  CurlWebRequests& webRequests() { return *webRequests_; }
 
   // Loads the scene (its Awake and OnEnable calls) and runs frames until done.
   RunResult Run(const RunOptions& run);
@@ -81,6 +97,8 @@ class Engine {
 
   EngineOptions options_;
   std::unique_ptr<SpdlogLog> log_;
+  std::unique_ptr<LayeredSettings> settings_;
+  std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
   std::unique_ptr<SeededRandom> random_;
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
@@ -93,6 +111,18 @@ class Engine {
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<FrameLoop> loop_;
 };
+
+// How long the start-up fetch of the remote settings may hold up the start.
+inline constexpr double kRemoteSettingsWaitSeconds = 1.5;
+
+// The remote settings at start-up: fetched from "remoteSettings.url" when set, waiting at most
+// `waitSeconds`, and cached in `cacheFile`; failing that (logged in one line), the cache, then
+// `bundledFile`. One more info line says which copy is used.
+std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
+                                                        CurlWebRequests& web,
+                                                        const std::filesystem::path& cacheFile,
+                                                        const std::filesystem::path& bundledFile,
+                                                        double waitSeconds, Log& log);
 
 // The default data directory: $XDG_DATA_HOME/rotunda, else ~/.local/share/rotunda.
 std::filesystem::path DefaultDataDir();

@@ -42,6 +42,32 @@ std::string ParserMessage(const Json::parse_error& error) {
   return std::string(colon == std::string_view::npos ? what : what.substr(colon + 2));
 }
 
+// Written to a temporary file beside `file`, then renamed over it, so a crash mid-write leaves the
+// previous copy rather than half of this one.
+bool WriteWhole(const std::filesystem::path& file, std::string_view text, std::string* error) {
+  std::filesystem::path temporary = file;
+  temporary += ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      *error = "cannot write " + temporary.string();
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    *error = "cannot rename " + temporary.string() + " to " + file.string() + ": " + ec.message();
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<JsonRemoteSettings> JsonRemoteSettings::Load(
@@ -66,6 +92,18 @@ std::unique_ptr<JsonRemoteSettings> JsonRemoteSettings::FromText(std::string_vie
                                                                  Log& log) {
   std::unique_ptr<JsonRemoteSettings> settings(new JsonRemoteSettings());
   settings->Parse(json, sourceName, log);
+  return settings;
+}
+
+std::unique_ptr<JsonRemoteSettings> JsonRemoteSettings::FromFetched(
+    std::string_view json, std::string_view sourceName, const std::filesystem::path& cacheFile,
+    const std::vector<std::filesystem::path>& fallbacks, Log& log) {
+  std::unique_ptr<JsonRemoteSettings> settings(new JsonRemoteSettings());
+  if (!settings->Parse(json, sourceName, log)) return Load(fallbacks, log);
+  std::string error;
+  if (!WriteWhole(cacheFile, json, &error))
+    log.Warning("remote settings: cannot cache the fetched copy: " + error +
+                "; the next start without the network reads an older copy");
   return settings;
 }
 

@@ -1,9 +1,10 @@
-// Remote settings read from a JSON object of key -> number, bool or text: the data directory's
-// cached copy of the fetched settings first, then the copy shipped in data/.
+// Remote settings read from a JSON object of key -> number, bool or text: a freshly fetched copy,
+// else the data directory's cached copy of the last one, else the copy shipped in data/.
 //
 // [x] typed reads with a default, [x] first readable file wins, [x] a malformed file is logged with
 //     its line and column and the next file is tried
-// [ ] fetching from the network (the web requests component writes the cached copy), [ ] nesting
+// [x] a fetched copy that holds an object is used and cached (temp file, then rename)
+// [ ] fetching from the network (the engine fetches and hands the text over), [ ] nesting
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,12 @@ class JsonRemoteSettings : public RemoteSettings {
   // are empty and source() is "".
   static std::unique_ptr<JsonRemoteSettings> FromText(std::string_view json,
                                                       std::string_view sourceName, Log& log);
+  // A fetched copy: when `json` holds an object it is used and written to `cacheFile` whole, as
+  // received (a failed write is logged; the copy is still used). Otherwise, logged as FromText
+  // does, the `fallbacks` are loaded as Load does. Never null, never throws.
+  static std::unique_ptr<JsonRemoteSettings> FromFetched(
+      std::string_view json, std::string_view sourceName, const std::filesystem::path& cacheFile,
+      const std::vector<std::filesystem::path>& fallbacks, Log& log);
 
   // An integral number that fits an int; 3.0 counts as 3, while 2.5, a number out of the int range
   // and every other type give the default.

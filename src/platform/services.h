@@ -16,6 +16,7 @@ class PushMessaging;
 class Random;
 class RateUsDialog;
 class RemoteSettings;
+class ServiceSettings;
 class WebRequests;
 
 struct Services {
@@ -33,6 +34,7 @@ struct Services {
   CameraShake* cameraShake = nullptr;        // not owned
   Haptics* haptics = nullptr;                // not owned
   RateUsDialog* rateUs = nullptr;            // not owned
+  ServiceSettings* settings = nullptr;       // not owned; URLs, SDK keys, stand-in behaviour
 };
 
 }  // namespace rotunda

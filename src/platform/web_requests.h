@@ -28,6 +28,7 @@ struct WebReply {
   bool done = false;          // the transfer has ended, answered or failed
   bool networkError = false;  // no connection, name resolution, connection reset or time-out
   std::string error;          // the failure's text when networkError; empty otherwise
+  int status = 0;             // the HTTP status of an answer (200, 500); 0 after a network error
   // The reply body as received, whatever the HTTP status (an error page counts as an answer);
   // empty after a network error.
   std::string body;

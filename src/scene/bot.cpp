@@ -14,12 +14,14 @@
 #include "game/screens/winning_screen.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "sdk/test_ad_mediation.h"
 
 namespace rotunda {
 namespace {
 
 constexpr float kAimToleranceDegrees = 4.0f;
 constexpr float kFlightSpeedGuess = 11.0f;  // world units per second of a launched character
+constexpr double kAcceptContinueChance = 0.5;
 
 float WrapDegrees(float a) {
   a = std::fmod(a + 180.0f, 360.0f);
@@ -87,6 +89,12 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     input.PointerDown(kPlayTap);
     return;
   }
+  // A test advertisement: watched to its end, then closed.
+  if (game_.ads && game_.ads->overlayShown()) {
+    if (game_.ads->overlayFinished() && PressIfShown(game_.ads->closeButton(), input))
+      waitFrames_ = 30;
+    return;
+  }
   // The winning screen: turn one card; the screen closes by itself after the reveal.
   if (game_.winningScreen && game_.winningScreen->gameObject()->activeInHierarchy()) {
     std::vector<Button*> pressable;
@@ -103,15 +111,30 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
       return;
     }
   }
-  if (game_.loseScreen->gameObject()->activeInHierarchy()) {
+  if (!game_.loseScreen->gameObject()->activeInHierarchy()) {
+    // Continued through a video: the next loss is a new showing.
+    sawLoseScreen_ = false;
+    offerDecided_ = false;
+  } else {
     // Read the screen first, as a person would.
     if (!sawLoseScreen_) {
       sawLoseScreen_ = true;
       waitFrames_ = 40;
       return;
     }
+    // The continue offer: taken or let go by a seeded choice, once per showing.
+    if (!offerDecided_ && game_.watchVideoButton &&
+        game_.watchVideoButton->gameObject()->activeInHierarchy()) {
+      offerDecided_ = true;
+      std::bernoulli_distribution accept(kAcceptContinueChance);
+      if (accept(random_) && PressIfShown(game_.watchVideoButton, input)) {
+        waitFrames_ = 30;
+        return;
+      }
+    }
     if (PressIfShown(game_.loseScreenButton, input)) {
       sawLoseScreen_ = false;
+      offerDecided_ = false;
       waitFrames_ = 30;
     }
     return;
@@ -120,8 +143,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     if (PressIfShown(game_.playButton, input)) waitFrames_ = 20;
     return;
   }
-  if (menu->isGameInBackground || menu->isPlayerWon || Player::isShooting || Player::isDead)
-    return;
+  if (menu->isGameInBackground || menu->isPlayerWon || Player::isShooting || Player::isDead) return;
   // A person sees the door coming and taps a moment ahead; now and then too late, and misses.
   std::uniform_int_distribution<int> quick(0, 2), slow(6, 14);
   std::bernoulli_distribution late(0.04);

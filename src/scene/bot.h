@@ -1,7 +1,9 @@
 // The bot plays through the same pointer input a person uses: it presses the menu's play control,
 // taps when the character faces the door (leading the door by its turn during the flight, with a
-// seeded small reaction delay, so that it sometimes misses), and on the lose screen presses its
-// control back to the menu. A tap script (lines "frame x y") plays fixed pointer-downs instead.
+// seeded small reaction delay, so that it sometimes misses), takes or lets go the continue offer
+// by a seeded choice, watches test advertisements to their end and closes them, and on the lose
+// screen presses its control back to the menu. A tap script (lines "frame x y") plays fixed
+// pointer-downs instead.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ class Bot {
   int waitFrames_ = 0;      // reaction delay before the next tap or press
   bool armed_ = false;      // a tap is decided and waits out the delay
   bool sawLoseScreen_ = false;
+  bool offerDecided_ = false;  // the continue offer of this showing was taken or let go
   const SceneObject* lastTarget_ = nullptr;  // what was aimed at in the last frame
   float lastAngle_ = 0.0f;                   // its angle then, degrees
   float lastFacing_ = 0.0f;                  // the character's facing then, degrees

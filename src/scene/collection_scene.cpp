@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/ads/rewarded_ad.h"
 #include "game/collection/character_icon.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/combat/boss.h"
@@ -81,7 +82,8 @@ BossPool* BuildBossPool(Scene& scene, PictureLibrary& pictures, const SceneValue
   return pool;
 }
 
-WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, std::vector<Button*>* cards) {
+WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const SceneValue& data,
+                                  std::vector<Button*>* cards) {
   SceneObject* o = scene.CreateObject("Winning Screen", canvas);
   Stretch(o);
   o->SetActive(false);
@@ -91,6 +93,7 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, std::vector
   AddText(scene, o, "Hint", "Turn a card to meet a new character", {0.5f, 1}, {0, -340}, 32,
           kSoftInk);
   screen->cardCoverPhoto = "card_back";
+  screen->rateGameAfter = data.At("winningScreen").Int("rateGameAfter");
   for (int i = 0; i < 3; ++i) {
     SceneObject* card = scene.CreateObject("Card " + std::to_string(i), o);
     Place(card, {0.5f, 0.5f}, {(i - 1) * 224.0f, 40}, {200, 280});
@@ -100,11 +103,17 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, std::vector
     screen->cards.push_back(card);
     cards->push_back(button);
   }
-  screen->resultText =
-      AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -200}, 40, kInk, 680);
-  Button* another = AddButton(scene, o, "Pick Another Card Button", "ANOTHER CARD",
-                              "button_blue", {0.5f, 0}, {0, 240});
-  another->onClick.AddListener([screen] { screen->SetPickedAnotherCard(true); });
+  screen->resultText = AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -200}, 40, kInk, 680);
+  Button* another = AddButton(scene, o, "Pick Another Card Button", "ANOTHER CARD", "button_blue",
+                              {0.5f, 0}, {0, 240});
+  // A fresh deal for a rewarded video: the reward re-deals, the flag keeps the screen up.
+  auto* place = another->gameObject()->AddComponent<RewardedAdPlace>();
+  place->adPlace = RewardedAd::AdPlace::PickupCard;
+  another->onClick.AddListener([screen, place] {
+    screen->SetPickedAnotherCard(true);
+    RewardedAd::rewardedAd->ShowRewardedAd();
+    place->SetAdPlace();
+  });
   another->gameObject()->SetActive(false);
   screen->pickAnotherCardBtn = another->gameObject();
   return screen;
@@ -202,8 +211,8 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   use->SetActive(false);
   Image* useImage = AddImage(scene.CreateObject("Picture", use), "");
   Place(useImage->gameObject(), {0, 0.5f}, {110, 0}, {150, 150});
-  Button* useButton = AddButton(scene, use, "Use Button", "PLAY AS", "button_green",
-                                {0.5f, 0.5f}, {80, 0}, {320, 110});
+  Button* useButton = AddButton(scene, use, "Use Button", "PLAY AS", "button_green", {0.5f, 0.5f},
+                                {80, 0}, {320, 110});
   useButton->onClick.AddListener([use, details] {
     use->SetActive(false);
     details->SetActive(false);

@@ -17,7 +17,8 @@ BossPool* BuildBossPool(Scene& scene, PictureLibrary& pictures, const SceneValue
 
 // The winning screen (hidden; it hides itself once created). `cards` receives its three card
 // buttons, for the bot.
-WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, std::vector<Button*>* cards);
+WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const SceneValue& data,
+                                  std::vector<Button*>* cards);
 
 // The catalogue component, made before the menu so that it is created first. Its screen is built
 // by BuildCatalogueScreen under the menu, once the menu exists.

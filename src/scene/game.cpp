@@ -1,36 +1,63 @@
 #include "scene/game.h"
 
 #include "engine/mixer_audio.h"
-#include "game/combat/player.h"
+#include "game/ads/rewarded_ad.h"
+#include "game/analytics/quillon_analytics.h"
 #include "game/combat/boss_pool.h"
+#include "game/combat/player.h"
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
+#include "platform/service_settings.h"
 #include "scene/run_statistics.h"
 #include "scene/scene_data.h"
 #include "scene/sound_clips.h"
 #include "sdk/camera_shaker.h"
+#include "sdk/generated_push_messaging.h"
 #include "sdk/haptics.h"
-#include "sdk/unfilled_ad_mediation.h"
+#include "sdk/json_lines_attribution.h"
+#include "sdk/json_lines_event_analytics.h"
+#include "sdk/test_ad_mediation.h"
 
 namespace rotunda {
+
+namespace {
+constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
+}
 
 Game::Game(Engine& engine) : engine_(engine) {
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = std::make_unique<AudioMixer>(engine.log());
   AddGameClips(*mixer_, engine.options().builtFiles / "clips", engine.log());
   haptics_ = std::make_unique<SdlHaptics>(engine.log());
-  ads_ = std::make_unique<UnfilledAdMediation>(engine.log());
+  const ServiceSettings* settings = engine.scene().services().settings;
+  // The ads draw from their own source, so that the game's draws stay those of the seed.
+  ads_ = std::make_unique<TestAdMediation>(
+      engine.log(), settings ? TestAdSettings::From(*settings) : TestAdSettings{},
+      engine.options().seed ^ kAdSeedSalt);
+
+  const std::filesystem::path& dataDir = engine.options().dataDir;
+  attribution_ =
+      std::make_unique<JsonLinesAttribution>(dataDir / "attribution.jsonl", engine.log());
+  eventAnalytics_ =
+      std::make_unique<JsonLinesEventAnalytics>(dataDir / "event-analytics.jsonl", engine.log());
+  push_ = std::make_unique<GeneratedPushMessaging>(engine.options().seed, engine.log());
 
   Scene& scene = engine.scene();
   Services services = scene.services();
   services.haptics = haptics_.get();
   services.adMediation = ads_.get();
+  services.attribution = attribution_.get();
+  services.eventAnalytics = eventAnalytics_.get();
+  services.pushMessaging = push_.get();
   scene.SetServices(services);
 
   objects_ = BuildGameScene(scene, engine.pictures(), *mixer_, data);
+  ads_->Attach(scene);
+  push_->Attach(scene);
+  objects_.ads = ads_.get();
   statistics_ = scene.CreateObject("Run Statistics")->AddComponent<RunStatistics>();
   statistics_->mainMenu = objects_.mainMenu;
   statistics_->loseScreen = objects_.loseScreen;
@@ -63,14 +90,25 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
     if (pool.name == "Legendary") continue;
     int count = 0;
     for (int i = 0; i < pool.size; ++i)
-      count += preferences.GetInt(
-                   saved::CharacterUnlockedKey(pool.name, saved::CharacterIdentity(i, pool.name))) !=
-               0;
+      count += preferences.GetInt(saved::CharacterUnlockedKey(
+                   pool.name, saved::CharacterIdentity(i, pool.name))) != 0;
     unlocked[pool.name] = count;
   }
   report["unlockedCharacters"] = unlocked;
   report["isSecretBoss"] = objects_.bossPool->isSecretBoss;
   report["picturesMade"] = result.picturesMade;
+  report["interstitialsShown"] = ads_->counts().interstitialsShown;
+  report["rewardedShown"] = ads_->counts().rewardedShown;
+  nlohmann::ordered_json paid;
+  const RewardedAd* rewarded = RewardedAd::rewardedAd;
+  const char* places[] = {"EarnCoins", "UnlockLegendaryCharacter", "PickupCard", "GameLost"};
+  for (int i = 0; i < 4; ++i) paid[places[i]] = rewarded ? rewarded->rewardsPaid[i] : 0;
+  report["rewardsPaid"] = paid;
+  report["continues"] = statistics_->continues;
+  const QuillonAnalytics* analytics = QuillonAnalytics::instance;
+  report["eventsSent"] = analytics ? analytics->eventsSent : 0;
+  report["eventsAnswered"] = analytics ? analytics->eventsAnswered : 0;
+  report["eventsFailed"] = analytics ? analytics->eventsFailed : 0;
   return report;
 }
 

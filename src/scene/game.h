@@ -1,5 +1,6 @@
-// The game put together on an engine: the SDK stand-ins, the audio mixer with our synthesised
-// clips, the scene from data/scene.json, the bot or a tap script, and the run report.
+// The game put together on an engine: the SDK stand-ins (test ads, attribution, event analytics,
+// push messaging), the audio mixer with our synthesised clips, the scene from data/scene.json, the
+// bot or a tap script, and the run report.
 #pragma once
 
 #include <filesystem>
@@ -12,9 +13,12 @@
 namespace rotunda {
 
 class AudioMixer;
+class GeneratedPushMessaging;
+class JsonLinesAttribution;
+class JsonLinesEventAnalytics;
 class RunStatistics;
 class SdlHaptics;
-class UnfilledAdMediation;
+class TestAdMediation;
 
 class Game {
  public:
@@ -24,14 +28,19 @@ class Game {
 
   const GameObjects& objects() const { return objects_; }
   // The run's figures: frames, seconds, runsStarted, roomsPassed, runsLost, tokens, bestScore,
-  // player, doorHits, wallHits, vibrations, shakes.
+  // player, doorHits, wallHits, vibrations, shakes, bossesBeaten, unlockedCharacters, isSecretBoss,
+  // picturesMade, interstitialsShown, rewardedShown, rewardsPaid (by placement), continues,
+  // eventsSent, eventsAnswered, eventsFailed.
   nlohmann::ordered_json Report(const RunResult& result) const;
 
  private:
   Engine& engine_;
   std::unique_ptr<AudioMixer> mixer_;
   std::unique_ptr<SdlHaptics> haptics_;
-  std::unique_ptr<UnfilledAdMediation> ads_;
+  std::unique_ptr<TestAdMediation> ads_;
+  std::unique_ptr<JsonLinesAttribution> attribution_;
+  std::unique_ptr<JsonLinesEventAnalytics> eventAnalytics_;
+  std::unique_ptr<GeneratedPushMessaging> push_;
   GameObjects objects_;
   RunStatistics* statistics_ = nullptr;  // not owned; a component of the scene
 };

@@ -15,12 +15,18 @@ Color Hsv(float h, float s, float v, float a = 1.0f) {
   const float i = std::floor(h * 6.0f), f = h * 6.0f - i;
   const float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
   switch (static_cast<int>(i) % 6) {
-    case 0: return {v, t, p, a};
-    case 1: return {q, v, p, a};
-    case 2: return {p, v, t, a};
-    case 3: return {p, q, v, a};
-    case 4: return {t, p, v, a};
-    default: return {v, p, q, a};
+    case 0:
+      return {v, t, p, a};
+    case 1:
+      return {q, v, p, a};
+    case 2:
+      return {p, v, t, a};
+    case 3:
+      return {p, q, v, a};
+    case 4:
+      return {t, p, v, a};
+    default:
+      return {v, p, q, a};
   }
 }
 
@@ -511,9 +517,8 @@ std::string BossPictureName(int pool, int index) {
 std::string LockedPictureName(int rarity) { return std::string("locked_") + kPoolNames[rarity]; }
 
 void AddBossPictures(PictureLibrary& pictures, int pool, int index, int element) {
-  pictures.Add(BossPictureName(pool, index), {192, 192, [=](Painter& p) {
-                 PaintBoss(p, pool, index, element);
-               }});
+  pictures.Add(BossPictureName(pool, index),
+               {192, 192, [=](Painter& p) { PaintBoss(p, pool, index, element); }});
 }
 
 const std::array<const char*, 5> kPoolNames = {"Legendary", "Common", "Rare", "Epic", "Secret"};
@@ -542,8 +547,9 @@ void AddGamePictures(PictureLibrary& pictures) {
   static constexpr std::array<int, 5> sizes = {12, 16, 16, 16, 20};
   for (int rarity = 0; rarity < 5; ++rarity)
     for (int i = 0; i < sizes[rarity]; ++i)
-      pictures.Add(CharacterPictureName(rarity, i),
-                   {160, 160, [rarity, i](Painter& p) { PaintCharacter(p, {rarity, i}); }});
+      pictures.Add(CharacterPictureName(rarity, i), {160, 160, [rarity, i](Painter& p) {
+                                                       PaintCharacter(p, {rarity, i});
+                                                     }});
   pictures.Add("button_green", {400, 120, [](Painter& p) { PaintPill(p, 0x7bd88f, 0x3fa35a); }});
   pictures.Add("button_blue", {400, 120, [](Painter& p) { PaintPill(p, 0x7bb4ff, 0x3a6fd0); }});
   pictures.Add("button_grey", {400, 120, [](Painter& p) { PaintPill(p, 0x9aa3c0, 0x59607a); }});
@@ -560,9 +566,8 @@ void AddGamePictures(PictureLibrary& pictures) {
   pictures.Add("new_mark", {64, 64, PaintNewMark});
   pictures.Add("card_back", {200, 280, PaintCardBack});
   for (int rarity = 0; rarity < 5; ++rarity)
-    pictures.Add(LockedPictureName(rarity), {160, 160, [rarity](Painter& p) {
-                   PaintLocked(p, rarity);
-                 }});
+    pictures.Add(LockedPictureName(rarity),
+                 {160, 160, [rarity](Painter& p) { PaintLocked(p, rarity); }});
   pictures.Add("arrow_up", {96, 96, [](Painter& p) { PaintArrow(p, true); }});
   pictures.Add("arrow_down", {96, 96, [](Painter& p) { PaintArrow(p, false); }});
   pictures.Add("cell", {160, 160, PaintCell});

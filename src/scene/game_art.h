@@ -11,7 +11,7 @@
 
 namespace rotunda {
 
-extern const std::array<const char*, 5> kPoolNames;     // "Legendary" .. "Secret", pool order
+extern const std::array<const char*, 5> kPoolNames;      // "Legendary" .. "Secret", pool order
 extern const std::array<const char*, 5> kDoorKindNames;  // "fire" .. "brick", DoorStrength order
 
 std::string CharacterPictureName(int rarity, int index);  // rarity in pool order

@@ -2,8 +2,17 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/mixer_audio.h"
+#include "game/ads/ads_initialization.h"
+#include "game/ads/interstatial_ads.h"
+#include "game/ads/rewarded_ad.h"
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
+#include "game/collection/character_icon_pool.h"
 #include "game/combat/door.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
@@ -13,6 +22,7 @@
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
 #include "game/shell/audio_manager.h"
+#include "game/shell/iap_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
 #include "platform/animation.h"
@@ -23,10 +33,16 @@
 #include "scene/collection_scene.h"
 #include "scene/game_art.h"
 #include "scene/ui_builders.h"
+#include "scene/video_offer.h"
 #include "sdk/camera_shaker.h"
+#include "sdk/sdk_event_tracker.h"
 
 namespace rotunda {
 namespace {
+
+struct Analytics {
+  AttributionInitialization* attribution = nullptr;
+};
 
 constexpr float kPi = 3.14159265f;
 
@@ -181,17 +197,16 @@ void BuildDoor(Scene& scene, SceneObject* roomPart, const SceneValue& room,
   anchor->SetLocalPosition({0, behind, 0});
   auto* animator = anchor->AddComponent<Animator>();
   animator->states.push_back(State("Waiting", Clip(0.0f, false, {})));
-  animator->states.push_back(State("Moving", ArcClip(room.Float("doorDistance") + behind, behind,
-                                                      boss.Float("moveDegrees"),
-                                                      boss.Float("moveSeconds"))));
+  animator->states.push_back(
+      State("Moving", ArcClip(room.Float("doorDistance") + behind, behind,
+                              boss.Float("moveDegrees"), boss.Float("moveSeconds"))));
   animator->transitions.push_back({"", "MoveBoss", "Moving"});
 }
 
 SceneObject* BuildRoom(Scene& scene, SceneObject* rooms, const SceneValue& entry, int number,
                        const SceneValue& shape, const SceneValue& boss) {
-  SceneObject* o = scene.CreateObject("Room " + std::to_string(number) + " " +
-                                          entry.String("name"),
-                                      rooms);
+  SceneObject* o =
+      scene.CreateObject("Room " + std::to_string(number) + " " + entry.String("name"), rooms);
   o->SetActive(false);
   auto* room = o->AddComponent<Room>();
   room->speed = entry.Int("speed");
@@ -272,6 +287,45 @@ WorldText* BuildHitText(Scene& scene, const SceneValue& data) {
   return text;
 }
 
+// The engine's event tracker on `o`, sending `event` with the named figures read when it fires.
+void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters) {
+  auto* tracker = o->AddComponent<SdkEventTracker>();
+  tracker->eventName = std::move(event);
+  tracker->parameters = std::move(parameters);
+}
+
+TrackedParameter Figure(std::string name, const int* value) {
+  return {std::move(name), [value] { return std::to_string(*value); }};
+}
+
+// The reporting channels, first of all: the identity and the launch record are made at creation,
+// before anything else reports.
+Analytics BuildAnalytics(Scene& scene) {
+  scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
+  Analytics analytics;
+  analytics.attribution = scene.CreateObject(std::string(AttributionInitialization::kObjectName))
+                              ->AddComponent<AttributionInitialization>();
+  scene.CreateObject("Analytics Events")->AddComponent<AnalyticsEvents>();
+  return analytics;
+}
+
+// The ad components and the purchases' credit. Made before the menu: the SDK is started and the
+// launch counted at creation, before any component reaches its first frame.
+void BuildAds(Scene& scene, const SceneValue& data, const Analytics& analytics) {
+  scene.CreateObject("Ads")->AddComponent<AdsInitialization>();
+  SceneObject* videos = scene.CreateObject("Rewarded Ads");
+  auto* rewarded = videos->AddComponent<RewardedAd>();
+  rewarded->attributionInitialization = analytics.attribution;
+  AddTracker(videos, "rewarded_ad_watched", {Figure("seconds", &rewarded->watchedDuration)});
+  SceneObject* interstitials = scene.CreateObject("Interstitial Ads");
+  auto* interstitial = interstitials->AddComponent<InterstatialAds>();
+  interstitial->adDisplayAfter = data.At("ads").Int("adDisplayAfter");
+  interstitial->attributionInitialization = analytics.attribution;
+  AddTracker(interstitials, "interstitial_ad_watched",
+             {Figure("seconds", &interstitial->watchedDuration)});
+  scene.CreateObject("IAP Manager")->AddComponent<IAPManager>();
+}
+
 // --- The interface -----------------------------------------------------------------------------
 
 struct Hud {
@@ -341,6 +395,7 @@ struct Menu {
   MainMenu* mainMenu = nullptr;
   Button* play = nullptr;
   Button* catalogue = nullptr;
+  Button* freeTokens = nullptr;
 };
 
 Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* audio) {
@@ -357,20 +412,34 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
 
   // Icons: [0] play, [1] the catalogue (its first child is the "new" mark), [2] settings,
   // [3] best score.
-  menu.play = AddButton(scene, o, "Play Button", "PLAY", "button_green", {0.5f, 0}, {0, 200},
-                        {400, 136});
-  Button* catalogue = AddIcon(scene, o, "Catalogue Button", "icon_catalogue", {0, 0}, {90, 90});
+  // The bottom 100 pixels belong to the ad banner.
+  menu.play =
+      AddButton(scene, o, "Play Button", "PLAY", "button_green", {0.5f, 0}, {0, 330}, {400, 136});
+  Button* catalogue = AddIcon(scene, o, "Catalogue Button", "icon_catalogue", {0, 0}, {90, 190});
   SceneObject* mark = scene.CreateObject("New Mark", catalogue->gameObject());
   Place(mark, {1, 1}, {-12, -12}, {44, 44});
   AddImage(mark, "new_mark");
   mark->SetActive(false);
   menu.catalogue = catalogue;
-  Button* settingsIcon = AddIcon(scene, o, "Settings Button", "icon_settings", {1, 0}, {-90, 90});
+  Button* settingsIcon = AddIcon(scene, o, "Settings Button", "icon_settings", {1, 0}, {-90, 190});
   SceneObject* best = scene.CreateObject("Best Score Button", o);
-  Place(best, {0.5f, 0}, {0, 62}, {300, 96});
+  Place(best, {0.5f, 0}, {0, 190}, {300, 96});
   AddText(scene, best, "Label", "BEST SCORE", {0.5f, 0.5f}, {0, 0}, 34, kSoftInk, 300);
   Button* bestButton = best->AddComponent<Button>();
   mm->icons = {menu.play->gameObject(), catalogue->gameObject(), settingsIcon->gameObject(), best};
+
+  // Free tokens for a rewarded video, across the top bar from the token counter.
+  menu.freeTokens = AddButton(scene, o, "Free Tokens Button", "\u25B6 +50", "button_blue", {0, 1},
+                              {130, -62}, {220, 84});
+  auto* place = menu.freeTokens->gameObject()->AddComponent<RewardedAdPlace>();
+  place->adPlace = RewardedAd::AdPlace::EarnCoins;
+  menu.freeTokens->onClick.AddListener([place] {
+    RewardedAd::rewardedAd->ShowRewardedAd();
+    place->SetAdPlace();
+  });
+  auto* offer = menu.freeTokens->gameObject()->AddComponent<VideoOffer>();
+  offer->button = menu.freeTokens;
+  offer->image = menu.freeTokens->GetComponent<Image>();
 
   // Panels: [0] backdrop, [1] settings, [2] pause, [3] credits line, [4] best score, [5] gift.
   SceneObject* backdrop = AddBackdrop(scene, o, "Backdrop", 0.6f);
@@ -379,8 +448,8 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   settings->vibrations = AddToggle(scene, settingsPanel, "Vibrations", "Vibration", 110);
   settings->sounds = AddToggle(scene, settingsPanel, "Sounds", "Sounds", -10);
   settings->music = AddToggle(scene, settingsPanel, "Music", "Music", -130);
-  Button* closeSettings = AddButton(scene, settingsPanel, "Close", "DONE", "button_blue",
-                                    {0.5f, 0}, {0, 80}, {300, 100});
+  Button* closeSettings = AddButton(scene, settingsPanel, "Close", "DONE", "button_blue", {0.5f, 0},
+                                    {0, 80}, {300, 100});
   SceneObject* pausePanel = AddPanel(scene, o, "Pause Panel", {560, 520});
   AddText(scene, pausePanel, "Heading", "PAUSED", {0.5f, 1}, {0, -80}, 56);
   Button* resume = AddButton(scene, pausePanel, "Resume Button", "RESUME", "button_green",
@@ -389,13 +458,13 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
                              {0.5f, 0.5f}, {0, -150});
   SceneObject* credits = scene.CreateObject("Credits", o);
   Stretch(credits);
-  AddText(scene, credits, "Line", "Tap to launch. Every door pays 40.", {0.5f, 0}, {0, 300}, 30,
+  AddText(scene, credits, "Line", "Tap to launch. Every door pays 40.", {0.5f, 0}, {0, 440}, 30,
           kSoftInk);
   SceneObject* bestPanel = AddPanel(scene, o, "Best Score Panel", {480, 420});
   AddText(scene, bestPanel, "Best Score Text", "0", {0.5f, 0.5f}, {0, 30}, 96);  // first child
   AddText(scene, bestPanel, "Heading", "BEST SCORE", {0.5f, 1}, {0, -70}, 44, kSoftInk);
-  Button* closeBest = AddButton(scene, bestPanel, "Close", "OK", "button_blue", {0.5f, 0},
-                                {0, 80}, {240, 100});
+  Button* closeBest =
+      AddButton(scene, bestPanel, "Close", "OK", "button_blue", {0.5f, 0}, {0, 80}, {240, 100});
   SceneObject* gift = scene.CreateObject("Gift Panel", o);
   Stretch(gift);
   mm->panels = {backdrop, settingsPanel, pausePanel, credits, bestPanel, gift};
@@ -426,7 +495,8 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   closeSettings->onClick.AddListener(close(settingsPanel));
   bestButton->onClick.AddListener(open(bestPanel));
   closeBest->onClick.AddListener(close(bestPanel));
-  settings->vibrations->onValueChanged.AddListener([settings](bool) { settings->SwitchVibration(); });
+  settings->vibrations->onValueChanged.AddListener(
+      [settings](bool) { settings->SwitchVibration(); });
   settings->sounds->onValueChanged.AddListener([settings](bool) { settings->SwitchSounds(); });
   settings->music->onValueChanged.AddListener([settings](bool) { settings->SwitchMusic(); });
   hud.pauseButton->GetComponent<Button>()->onClick.AddListener([mm] { mm->Pause(); });
@@ -436,7 +506,7 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
 }
 
 LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
-                            const SceneValue& data, Button** decline) {
+                            const SceneValue& data, Button** decline, Button** watchVideo) {
   SceneObject* o = scene.CreateObject("Lose Screen", canvas);
   Stretch(o);
   o->SetActive(false);
@@ -444,12 +514,20 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   auto* lose = o->AddComponent<LoseScreen>();
   SceneObject* panel = AddPanel(scene, o, "Panel", {600, 520});
   lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -110}, 64);
-  Button* watch = AddButton(scene, panel, "Watch Video Button", "CONTINUE", "button_blue",
+  Button* watch = AddButton(scene, panel, "Watch Video Button", "\u25B6 CONTINUE", "button_blue",
                             {0.5f, 0.5f}, {0, 0});
+  AddText(scene, watch->gameObject(), "Hint", "Watch a short video to play on", {0.5f, 0},
+          {0, -40}, 30, kSoftInk, 560);
   watch->gameObject()->SetActive(false);
   lose->watchVideoButton = watch;
-  Button* no = AddButton(scene, panel, "No Thanks Button", "Main Menu", "button_grey",
-                         {0.5f, 0}, {0, 110});
+  o->AddComponent<RewardedAdPlace>()->adPlace = RewardedAd::AdPlace::GameLost;
+  AddTracker(
+      o, "run_lost",
+      {Figure("room", &lose->CurrentRoomNumber), Figure("bosses", &lose->NumberOfPassedBosses),
+       Figure("tokens", &lose->NumberOfRecievedRewards)});
+  watch->onClick.AddListener([lose] { lose->WatchVideo(); });
+  Button* no =
+      AddButton(scene, panel, "No Thanks Button", "Main Menu", "button_grey", {0.5f, 0}, {0, 110});
   lose->noThanksButton = no;
   lose->MainMenuButtonSprite = "button_grey";
   lose->pauseBtn = hud.pauseButton;
@@ -471,12 +549,12 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   second.clip.onEnd = [activation] { activation->HideContinueButton(); };
   animator->states = {std::move(first), std::move(second)};
   *decline = no;
+  *watchVideo = watch;
   return lose;
 }
 
 SceneObject* BuildPlaceholderScreen(Scene& scene, SceneObject* canvas, const char* name,
-                                    const char* heading, const char* line,
-                                    Button** close) {
+                                    const char* heading, const char* line, Button** close) {
   SceneObject* o = scene.CreateObject(name, canvas);
   Stretch(o);
   o->SetActive(false);
@@ -485,8 +563,8 @@ SceneObject* BuildPlaceholderScreen(Scene& scene, SceneObject* canvas, const cha
   AddText(scene, panel, "Heading", heading, {0.5f, 1}, {0, -100}, 56);
   AddText(scene, panel, "Line", line, {0.5f, 0.5f}, {0, 20}, 32, kSoftInk, 560);
   auto* screen = o->AddComponent<ClosableScreen>();
-  *close = AddButton(scene, panel, "Continue Button", "CONTINUE", "button_green", {0.5f, 0},
-                     {0, 100});
+  *close =
+      AddButton(scene, panel, "Continue Button", "CONTINUE", "button_green", {0.5f, 0}, {0, 100});
   (*close)->onClick.AddListener([screen] { screen->Close(); });
   return o;
 }
@@ -497,6 +575,7 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
                            const SceneValue& data) {
   AddGamePictures(pictures);
   GameObjects game;
+  const Analytics analytics = BuildAnalytics(scene);
 
   BuildCamera(scene, data);
   AudioManager* audio = BuildAudio(scene, mixer, data);
@@ -507,28 +586,38 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   game.bossPool = BuildBossPool(scene, pictures, data);
   game.roomMan = BuildRooms(scene, data);
   WorldText* hitText = BuildHitText(scene, data);
+  BuildAds(scene, data, analytics);
 
   SceneObject* canvasObject = scene.CreateObject("Canvas");
   auto* canvas = canvasObject->AddComponent<Canvas>();
   canvas->planeDistance = 5.0f;
   const Hud hud = BuildHud(scene, canvasObject);
   Button* decline = nullptr;
-  game.loseScreen = BuildLoseScreen(scene, canvasObject, hud, data, &decline);
+  game.loseScreen =
+      BuildLoseScreen(scene, canvasObject, hud, data, &decline, &game.watchVideoButton);
+  game.loseScreen->attributionInitialization = analytics.attribution;
   game.loseScreenButton = decline;
-  game.winningScreen = BuildWinningScreen(scene, canvasObject, &game.cardButtons);
+  game.winningScreen = BuildWinningScreen(scene, canvasObject, data, &game.cardButtons);
+  game.winningScreen->attributionInitialization = analytics.attribution;
+  // The catalogue's tracker reports each character won on the winning screen.
+  WinningScreen* winning = game.winningScreen;
+  AddTracker(game.catalogue->gameObject(), "character_won",
+             {{"character", [winning] { return winning->cardName; }}});
   Button* closeSecret = nullptr;
-  SceneObject* secret = BuildPlaceholderScreen(
-      scene, canvasObject, "Secret Character Screen", "MILESTONE",
-      "A secret character waits for you here.", &closeSecret);
+  SceneObject* secret =
+      BuildPlaceholderScreen(scene, canvasObject, "Secret Character Screen", "MILESTONE",
+                             "A secret character waits for you here.", &closeSecret);
   game.placeholderCloseButtons = {closeSecret};
 
   const Menu menu = BuildMenu(scene, canvasObject, hud, audio);
   MainMenu* mm = menu.mainMenu;
   game.mainMenu = mm;
   game.playButton = menu.play;
+  game.freeTokensButton = menu.freeTokens;
+  game.pickAnotherCardButton = game.winningScreen->pickAnotherCardBtn->GetComponent<Button>();
   mm->screens = {game.loseScreen->gameObject(), game.winningScreen->gameObject(), secret};
-  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue,
-                       game.winningScreen, data);
+  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
+                       data);
   mm->canvas = canvas;
   mm->background = background;
   mm->backgroundSprite = "background_menu";

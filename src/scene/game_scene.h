@@ -19,6 +19,7 @@ class LoseScreen;
 class MainMenu;
 class PlayerPool;
 class RoomMan;
+class TestAdMediation;
 class WinningScreen;
 
 // The objects the bot and the run report look at; all owned by the scene.
@@ -28,12 +29,16 @@ struct GameObjects {
   PlayerPool* playerPool = nullptr;
   LoseScreen* loseScreen = nullptr;
   Button* playButton = nullptr;
-  Button* loseScreenButton = nullptr;           // the decline / main-menu control
+  Button* loseScreenButton = nullptr;            // the decline / main-menu control
+  Button* watchVideoButton = nullptr;            // the lose screen's continue offer
+  Button* freeTokensButton = nullptr;            // the menu's tokens for a rewarded video
+  Button* pickAnotherCardButton = nullptr;       // the winning screen's fresh deal for a video
   std::vector<Button*> placeholderCloseButtons;  // screens[2]
   WinningScreen* winningScreen = nullptr;
   std::vector<Button*> cardButtons;  // the winning screen's three cards
   BossPool* bossPool = nullptr;
   CharacterIconPool* catalogue = nullptr;
+  TestAdMediation* ads = nullptr;  // set by the program's assembly, after the scene is built
 };
 
 // Builds the scene; throws SceneDataError when a value of `data` is missing or ill-typed.

@@ -11,10 +11,10 @@ namespace rotunda {
 class GridScroll : public Component {
  public:
   int columns = 4;
-  Vec2 cell{140.0f, 140.0f};     // pixels
-  Vec2 spacing{18.0f, 18.0f};    // pixels between cells
+  Vec2 cell{140.0f, 140.0f};   // pixels
+  Vec2 spacing{18.0f, 18.0f};  // pixels between cells
   int visibleRows = 5;
-  int firstRow = 0;              // the top row in view
+  int firstRow = 0;  // the top row in view
 
   void ScrollBy(int rows);  // clamped to the rows there are
   void Update() override;

@@ -20,6 +20,10 @@ void RunStatistics::Update() {
   // A lost run stops the character at once; the lose screen follows half a second later.
   if (Player::isDead && !wasDead_) ++runsLost;
   wasDead_ = Player::isDead;
+  // The lose screen went off with the menu still off: the run went on in the same room.
+  const bool loseScreenShown = loseScreen->gameObject()->activeSelf();
+  if (loseScreenShown_ && !loseScreenShown && !mainMenu->gameObject()->activeSelf()) ++continues;
+  loseScreenShown_ = loseScreenShown;
 
   const Player* player = mainMenu->player;
   if (player != lastPlayer_) {

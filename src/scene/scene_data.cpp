@@ -47,8 +47,7 @@ SceneValue SceneValue::At(std::string_view key) const {
   if (!j.is_object()) Fail("an object with the key \"" + std::string(key) + "\"");
   const auto it = j.find(key);
   const std::string child = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-  if (it == j.end())
-    throw SceneDataError(root_->file + ": key " + child + " is missing; add it");
+  if (it == j.end()) throw SceneDataError(root_->file + ": key " + child + " is missing; add it");
   return SceneValue(root_, &*it, child);
 }
 

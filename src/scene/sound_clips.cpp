@@ -2,8 +2,6 @@
 // tunes · effects · jingles · the clip table · WAV
 #include "scene/sound_clips.h"
 
-#include "platform/log.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/mixer_audio.h"
+#include "platform/log.h"
 
 namespace rotunda {
 namespace {

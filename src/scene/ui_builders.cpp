@@ -2,8 +2,6 @@
 
 namespace rotunda {
 
-
-
 RectTransform* Place(SceneObject* o, Vec2 anchor, Vec2 position, Vec2 size) {
   auto* rect = o->AddComponent<RectTransform>();
   rect->anchorMin = rect->anchorMax = anchor;
@@ -27,8 +25,8 @@ Image* AddImage(SceneObject* o, std::string sprite, Color color) {
   return image;
 }
 
-Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string text,
-              Vec2 anchor, Vec2 position, float size, Color color, float width) {
+Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string text, Vec2 anchor,
+              Vec2 position, float size, Color color, float width) {
   SceneObject* o = scene.CreateObject(name, parent);
   Place(o, anchor, position, {width, size * 1.5f});
   auto* t = o->AddComponent<Text>();
@@ -69,7 +67,6 @@ SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 
   AddImage(o, "panel")->raycastTarget = true;
   return o;
 }
-
 
 AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks) {
   AnimationClip clip;

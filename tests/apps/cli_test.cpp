@@ -1,5 +1,6 @@
-// The program's command line: bad arguments fail clearly with status 2; a headless run writes its
-// report and screenshot.
+// The program's command line: bad arguments fail clearly with status 2, unusable settings with
+// status 1; secrets stay out of the output and the log; a headless run writes its report and
+// screenshot.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -7,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,13 @@ TEST(CommandLine, BadArgumentsFailWithStatusTwoAndSayWhich) {
       {"--no-such-option", "--no-such-option"},
       {"--data-files /no/such/folder", "/no/such/folder"},
       {"--screenshot", "--screenshot"},
+      {"--set web.timeout", "--set"},
+      {"--set =5", "--set"},
+      {"--set ads..fillRate=1", "ads..fillRate"},
+      {"--set a=1 b=2", "b=2"},
+      {"--settings /no/such/settings.json", "/no/such/settings.json"},
+      {"--ca-file /no/such/ca.pem", "/no/such/ca.pem"},
+      {"--time-url", "--time-url"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -70,7 +80,8 @@ TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
   const Result r = RunGame("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot",
-                             "--report", "--frame-time"})
+                             "--report", "--frame-time", "--settings", "--set", "--analytics-url",
+                             "--time-url", "--remote-settings-url", "--privacy-url", "--ca-file"})
     EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
@@ -91,6 +102,50 @@ TEST(CommandLine, HeadlessRunWritesReportAndScreenshot) {
   png.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   EXPECT_TRUE(fs::exists(dir / "data" / "preferences.sqlite3"));
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere) {
+  const fs::path dir = TempDir("settings");
+  const fs::path badFile = dir / "bad.json";
+  std::ofstream(badFile) << "{\"web\": {\"timeout\": }}";
+  struct Case {
+    std::string environment;  // before the program, as for env(1)
+    std::string args;
+    std::vector<std::string> mentions;
+  };
+  const Case cases[] = {
+      {"", "--set web.timeout=ten", {"web.timeout", "--set", "ten"}},
+      {"ROTUNDA_WEB_TIMEOUT=abc", "", {"web.timeout", "ROTUNDA_WEB_TIMEOUT"}},
+      {"", "--settings " + badFile.string(), {badFile.string() + ":1:21"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + c.args);
+    const Result r = RunCommand("env " + c.environment + " " + std::string(ROTUNDA_BIN_DIR) +
+                                "/rotunda --headless --frames 1 --data-dir " +
+                                (dir / "data").string() + " " + c.args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const std::string& mention : c.mentions)
+      EXPECT_NE(r.output.find(mention), std::string::npos) << mention << " in: " << r.output;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, SecretsGivenInAnyWayAppearNeitherOnTheTerminalNorInTheLog) {
+  const fs::path dir = TempDir("secrets");
+  std::ofstream(dir / "settings.json") << R"({"ads": {"appKey": "c0ffee42"}})";
+  const Result r = RunCommand(
+      "env ROTUNDA_ATTRIBUTION_KEY=attribution-secret-9 " + std::string(ROTUNDA_BIN_DIR) +
+      "/rotunda --headless --frames 5 --data-dir " + (dir / "data").string() + " --settings " +
+      (dir / "settings.json").string() + " --set ads.appKey=deadbeef");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream logFile(dir / "data" / "rotunda.log");
+  const std::string log{std::istreambuf_iterator<char>(logFile), {}};
+  EXPECT_NE(log.find("settings: 1 key from"), std::string::npos) << log;
+  for (const char* secret : {"c0ffee42", "attribution-secret-9", "deadbeef"}) {
+    EXPECT_EQ(r.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
   fs::remove_all(dir);
 }
 

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/ads/ads_initialization.h"
+#include "game/ads/interstatial_ads.h"
+#include "game/ads/rewarded_ad.h"
 #include "game/combat/boss.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/combat/boss_pool.h"
@@ -23,6 +26,7 @@
 #include "game/run/room.h"
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
+#include "game/shell/iap_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
 #include "platform/animation.h"
@@ -34,6 +38,7 @@
 #include "platform/rate_us.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "support/fake_device.h"
 #include "support/fake_feedback.h"
 #include "support/memory_preferences.h"
 #include "support/memory_remote_settings.h"
@@ -46,25 +51,7 @@ namespace rotunda::runtest {
 
 // ---- Service doubles ---------------------------------------------------------------------------
 
-class FakeDevice : public Device {
- public:
-  DateTime now;  // what LocalNow and UtcNow answer; set dayOfYear for the day counting
-
-  DateTime LocalNow() const override { return now; }
-  DateTime UtcNow() const override { return now; }
-  double TimeSinceStartup() const override { return 0.0; }
-  std::string Language() const override { return "English"; }
-  std::string Platform() const override { return "LinuxPlayer"; }
-  std::string Model() const override { return "PC"; }
-  std::string OperatingSystem() const override { return "Linux"; }
-  std::string UniqueIdentifier() const override { return "test-device"; }
-  float BatteryLevel() const override { return -1.0f; }
-  std::string Region() const override { return "US"; }
-  std::string ProductName() const override { return "Rotunda"; }
-  std::string Version() const override { return "0.1.0"; }
-  std::string BuildIdentifier() const override { return "test"; }
-  bool OpenUrl(const std::string&) override { return true; }
-};
+using FakeDevice = rotunda::FakeDevice;
 
 class FakeInput : public Input {
  public:
@@ -107,6 +94,11 @@ inline void ResetStatics() {
   AudioManager::audioManager = nullptr;
   BossPool::bossPool = nullptr;
   CharacterIconPool::charsIconPool = nullptr;
+  AdsInitialization::numOfGameOpen = 0;
+  RewardedAd::rewardedAd = nullptr;
+  RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
+  InterstatialAds::interstatialAds = nullptr;
+  IAPManager::iAPManager = nullptr;
 }
 
 struct RunSceneOptions {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/rewarded_ad.h"
 #include "platform/analytics_tracker.h"
 #include "support/fake_ad_mediation.h"
 #include "run/run_scene.h"
@@ -204,6 +205,38 @@ TEST(LoseScreenTest, ContinuingResumesTheSameRoomAndTheNextLossEndsTheRun) {
   EXPECT_EQ(f.Seen(), kPlain);
   EXPECT_EQ(f.s.menu->NumofLevelLoss, 0);
   EXPECT_EQ(f.ads.rewardedQueries, 1);
+}
+
+// The whole continue: the watch button asks for a video and sets the placement, and the reward
+// that comes in a later frame continues the room.
+TEST(LoseScreenTest, AWatchedVideoContinuesTheRoomAndASecondLossEndsTheRun) {
+  LoseFixture f;
+  f.screenObject->AddComponent<RewardedAdPlace>()->adPlace = RewardedAd::AdPlace::GameLost;
+  auto* rewarded = f.s.scene.CreateObject("Ads")->AddComponent<RewardedAd>();
+  f.s.Frame();  // its first frame subscribes it
+  f.ads.rewardedVideoAvailable = true;
+  f.s.menu->tokens = 80;
+  Player* character = f.s.menu->player;
+  SceneObject* room = f.s.roomMan->currentRoom;
+  f.LoseIn(3);
+  ASSERT_EQ(f.Seen(), kOfferRoom3);
+
+  f.screen->WatchVideo();
+  EXPECT_EQ(f.ads.rewardedShown, 1);
+  EXPECT_EQ(RewardedAd::adPlace, RewardedAd::AdPlace::GameLost);
+  EXPECT_TRUE(f.screenObject->activeSelf());  // nothing until the reward
+
+  f.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
+  EXPECT_FALSE(f.screenObject->activeSelf());
+  EXPECT_EQ(f.s.menu->tokens, 80);
+  EXPECT_EQ(f.s.menu->roomNum, 3);
+  EXPECT_EQ(f.s.menu->player, character);
+  EXPECT_EQ(f.s.roomMan->currentRoom, room);
+  EXPECT_EQ(rewarded->rewardsPaid[3], 1);
+
+  f.LoseIn(3);
+  EXPECT_EQ(f.Seen(), kPlain);
+  EXPECT_EQ(f.s.menu->NumofLevelLoss, 0);
 }
 
 TEST(LoseScreenTest, TheSceneRevealsTheDeclineButtonAndWithdrawsTheOffer) {

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "game/ads/rewarded_ad.h"
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
@@ -65,6 +69,20 @@ void LoseScreen::OnEnable() {
   }
 
   TriggerCustomEvent();
+  ReportLoss();
+}
+
+void LoseScreen::ReportLoss() {
+  const std::string room = std::to_string(CurrentRoomNumber);
+  const std::string bosses = std::to_string(NumberOfPassedBosses);
+  const std::string tokens = std::to_string(NumberOfRecievedRewards);
+  QuillonAnalytics::QuillonGenericEvent record;
+  record.EventType = QuillonAnalytics::EventName::GameOver;
+  record.eventParams = {
+      {"Room Number", room}, {"Bosses Passed", bosses}, {"Tokens Received", tokens}};
+  QuillonAnalytics::TriggerEvent(record);
+  if (attributionInitialization) attributionInitialization->OnLoseGame(room, bosses, tokens);
+  AnalyticsEvents::AnalyticsGameLose(services(), room, bosses, tokens);
 }
 
 void LoseScreen::OnDisable() { MainMenu::mainMenu->isGameInBackground = false; }
@@ -76,6 +94,12 @@ void LoseScreen::TriggerCustomEvent() {
   NumberOfPassedBosses = menu.roomMan->NumberOfPassedBosses;
   NumberOfRecievedRewards = menu.tokens;
   if (auto* tracker = GetComponent<AnalyticsEventTracker>()) tracker->TriggerEvent();
+}
+
+// Show first, then the placement: the reward arrives in a later frame and pays GameLost.
+void LoseScreen::WatchVideo() {
+  RewardedAd::rewardedAd->ShowRewardedAd();
+  GetComponent<RewardedAdPlace>()->SetAdPlace();
 }
 
 // NumofLevelLoss stays 1, so a second loss before the next passed room gets no offer.

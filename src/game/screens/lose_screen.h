@@ -10,21 +10,23 @@
 
 namespace rotunda {
 
+class AttributionInitialization;
 class Button;
 class Text;
 
 class LoseScreen : public Component {
  public:
-  int CurrentRoomNumber = 0;        // roomMan.levelNum + 1, refreshed when the screen opens
-  int NumberOfPassedBosses = 0;     // roomMan.NumberOfPassedBosses at the loss
-  int NumberOfRecievedRewards = 0;  // the token balance at the loss
-  Text* loseText = nullptr;             // not owned; the headline
-  Button* watchVideoButton = nullptr;   // not owned
-  Button* noThanksButton = nullptr;     // not owned; its Image is restyled, its first child's
-                                        // Text reads "No Thanks" or "Main Menu"
-  std::string MainMenuButtonSprite;     // the decline button's picture as a main-menu button
-  SceneObject* pauseBtn = nullptr;      // not owned
-  SceneObject* stage = nullptr;         // not owned
+  int CurrentRoomNumber = 0;           // roomMan.levelNum + 1, refreshed when the screen opens
+  int NumberOfPassedBosses = 0;        // roomMan.NumberOfPassedBosses at the loss
+  int NumberOfRecievedRewards = 0;     // the token balance at the loss
+  Text* loseText = nullptr;            // not owned; the headline
+  Button* watchVideoButton = nullptr;  // not owned
+  Button* noThanksButton = nullptr;    // not owned; its Image is restyled, its first child's
+                                       // Text reads "No Thanks" or "Main Menu"
+  std::string MainMenuButtonSprite;    // the decline button's picture as a main-menu button
+  SceneObject* pauseBtn = nullptr;     // not owned
+  SceneObject* stage = nullptr;        // not owned
+  AttributionInitialization* attributionInitialization = nullptr;  // not owned
   int adDiplayAfter = 0;  // a declined offer shows an interstitial when NumofLevelLoss is a
                           // multiple of this; 0 never
 
@@ -32,12 +34,14 @@ class LoseScreen : public Component {
   void OnDisable() override;  // isGameInBackground := false
 
   void TriggerCustomEvent();
+  void WatchVideo();
   void ContinueLevel();
   void BackToMainMenu();
   void HideContinue();
 
  private:
   void ShowPlainDisplay();  // display B
+  void ReportLoss();        // the three channels, with the figures just refreshed
 };
 
 class NoThanksActivation : public Component {

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#include "game/ads/ads_initialization.h"
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "game/collection/character_icon.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/combat/player.h"
@@ -18,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
+#include "platform/rate_us.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -46,13 +51,14 @@ struct Rarity {
   const char* loadTrace;  // trace line prefix when the list is loaded
   const char* gotTrace;   // trace line prefix of an unlock
   saved::TextKey key;
+  const char* nameParameter;  // the own unlock record's parameter
 };
 
 constexpr std::array<Rarity, 4> kRarities{{
-    {1, "Common", "Common String: ", "Got common: ", saved::kCommonCards},
-    {2, "Rare", "Rare String: ", "Got Rare: ", saved::kRareCards},
-    {3, "Epic", "Epic String: ", "Got Epic: ", saved::kEpicCards},
-    {4, "Secret", "Secret String: ", "Got Secret: ", saved::kSecretCards},
+    {1, "Common", "Common String: ", "Got common: ", saved::kCommonCards, "Common Name"},
+    {2, "Rare", "Rare String: ", "Got Rare: ", saved::kRareCards, "Rare Name"},
+    {3, "Epic", "Epic String: ", "Got Epic: ", saved::kEpicCards, "Epic Name"},
+    {4, "Secret", "Secret String: ", "Got Secret: ", saved::kSecretCards, "Secret Name"},
 }};
 
 const Rarity* RarityOf(int poolIndex) {
@@ -131,7 +137,32 @@ void WinningScreen::Awake() {
   gameObject()->SetActive(false);
 }
 
-void WinningScreen::OnEnable() { InitializeWinningScreen(); }
+void WinningScreen::OnEnable() {
+  InitializeWinningScreen();
+  ReportWin();
+}
+
+void WinningScreen::ReportWin() {
+  const MainMenu& menu = *MainMenu::mainMenu;
+  const std::string room = std::to_string(menu.roomMan->levelNum + 1);
+  const std::string bosses = std::to_string(menu.roomMan->NumberOfPassedBosses);
+  const std::string tokens = std::to_string(menu.tokens);
+  if (attributionInitialization) attributionInitialization->OnKillBoss(room, bosses, tokens);
+  AnalyticsEvents::AnalyticsGameWin(services(), room, bosses, tokens);
+  QuillonAnalytics::QuillonGenericEvent record;
+  record.EventType = QuillonAnalytics::EventName::LevelCompleted;
+  record.eventParams = {{"Room Number", room}, {"Bosses Killed", bosses}};
+  QuillonAnalytics::TriggerEvent(record);
+}
+
+void WinningScreen::ReportUnlock(const char* nameParameter) {
+  if (attributionInitialization) attributionInitialization->OnUnlockCharacter(cardName);
+  AnalyticsEvents::AnalyticsCharacterUnlock(services(), cardName);
+  QuillonAnalytics::QuillonGenericEvent record;
+  record.EventType = QuillonAnalytics::EventName::CharacterUnlocked;
+  record.eventParams = {{nameParameter, cardName}};
+  QuillonAnalytics::TriggerEvent(record);
+}
 
 void WinningScreen::InitializeWinningScreen() {
   cardsDictionary = {};
@@ -147,6 +178,11 @@ void WinningScreen::InitializeWinningScreen() {
   menu.player->SetEnabled(false);
   menu.roomMan->SetEnabled(false);
   AudioManager::audioManager->OnPlayerWin(AudioManager::audioManager->music.winning);
+  // rateGameAfter 0 never offers (a remainder by zero has no meaning).
+  if (rateGameAfter != 0 && AdsInitialization::numOfGameOpen % rateGameAfter == 0) {
+    services().log->Info("SHOW RATEUS WINDOWS");
+    if (services().rateUs) services().rateUs->ShowWindow();
+  }
 }
 
 void WinningScreen::PickAnotherCard() { InitializeWinningScreen(); }
@@ -281,6 +317,7 @@ CharacterIcon* WinningScreen::UnlockFromList(int poolIndex, bool isGiftedChar) {
   services().preferences->SetInt(saved::NotificationKey(entry->charName), 1);
 
   TriggerCustomEvent(entry);
+  ReportUnlock(rarity.nameParameter);
   return entry;
 }
 

@@ -8,7 +8,7 @@
 // [x] the unlocks with their badges and the catalogue's event tracker; the 500-token purchase
 //     with its fall-backs to rarer lists and the use button
 // [x] a rarity with nothing left: the card keeps its cover and the text says so; nothing is paid
-// [ ] the rate-us offer; the win and unlock reports to attribution, event analytics, own records
+// [x] the rate-us offer by the launch number; the win and unlock reports
 #pragma once
 
 #include <map>
@@ -20,6 +20,7 @@
 
 namespace rotunda {
 
+class AttributionInitialization;
 class Button;
 class CharacterIcon;
 class Image;
@@ -27,15 +28,16 @@ class Text;
 
 class WinningScreen : public Component {
  public:
-  std::string cardName;            // charName of the character unlocked last here
-  Button* useButton = nullptr;     // not owned; the purchase panel's "Use" button
-  Image* charImage = nullptr;      // not owned; the bought character's picture
-  std::string cardCoverPhoto;      // the back of a card
-  Text* resultText = nullptr;      // not owned
-  SceneObject* shadedPanel = nullptr;        // not owned; shading behind the purchase panel
-  SceneObject* pickAnotherCardBtn = nullptr; // not owned
-  std::vector<SceneObject*> cards;  // not owned; three, each with an Image and a Button
-  bool pickedAnotherCard = false;  // stops the automatic close after a reveal
+  std::string cardName;                       // charName of the character unlocked last here
+  Button* useButton = nullptr;                // not owned; the purchase panel's "Use" button
+  Image* charImage = nullptr;                 // not owned; the bought character's picture
+  std::string cardCoverPhoto;                 // the back of a card
+  Text* resultText = nullptr;                 // not owned
+  SceneObject* shadedPanel = nullptr;         // not owned; shading behind the purchase panel
+  SceneObject* pickAnotherCardBtn = nullptr;  // not owned
+  std::vector<SceneObject*> cards;            // not owned; three, each with an Image and a Button
+  bool pickedAnotherCard = false;             // stops the automatic close after a reveal
+  AttributionInitialization* attributionInitialization = nullptr;  // not owned
   Button* unlockCharBtn = nullptr;  // not owned; buys a random character for 500 tokens
   bool isCommonEmpty = false, isRareEmpty = false, isEpicEmpty = false;
   std::map<SceneObject*, int> cardsDictionary;  // the value dealt to each card
@@ -43,7 +45,7 @@ class WinningScreen : public Component {
   int rateGameAfter = 1;  // the rate-us dialog is offered when the launch number is a multiple
 
   void Awake() override;     // loads the lists, hides the screen
-  void OnEnable() override;  // deals
+  void OnEnable() override;  // deals and reports the win
 
   void InitializeWinningScreen();
   void PickAnotherCard();
@@ -69,6 +71,8 @@ class WinningScreen : public Component {
   static std::vector<int> ReadList(std::string_view text);
 
  private:
+  void ReportWin();
+  void ReportUnlock(const char* nameParameter);
   // The unlock of one rarity (poolIndex as GetRandomIndex); null when nothing was unlocked.
   CharacterIcon* UnlockFromList(int poolIndex, bool isGiftedChar);
 };

@@ -1,0 +1,534 @@
+// rotunda-services' routes, record check and SQLite store.
+//
+// Sections: record check · time text · event store · privacy page · routes · server · ready file
+#include "services_server.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+namespace rotunda::services {
+
+namespace {
+
+constexpr const char* kRecordPath = "/default/QuillonAnalytics";
+constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+// ---- record check ----
+
+// The record's string members, in the order the game writes them (EventType and eventParams are
+// checked on their own).
+constexpr const char* kStringMembers[] = {"GameName",    "DeviceID",     "EventNameString",
+                                          "GameVersion", "BatteryLevel", "Country"};
+constexpr const char* kMemberList =
+    "GameName, DeviceID, EventType, EventNameString, GameVersion, BatteryLevel, Country, "
+    "eventParams";
+
+// "a string", "an array", or the number itself: what a wrong value was.
+std::string Described(const nlohmann::json& value) {
+  if (value.is_number()) return value.dump();
+  const std::string type = value.type_name();
+  const bool vowel = type[0] == 'a' || type[0] == 'o';
+  return (vowel ? "an " : "a ") + type;
+}
+
+std::optional<std::string> FindParamProblem(const nlohmann::json& param, std::size_t index) {
+  const std::string where = "eventParams[" + std::to_string(index) + "]";
+  if (!param.is_object())
+    return where + " must be an object with string members Key and Value, got " + Described(param);
+  for (const char* name : {"Key", "Value"}) {
+    const auto it = param.find(name);
+    if (it == param.end()) return where + " has no member \"" + name + "\"";
+    if (!it->is_string()) return where + "." + name + " must be a string, got " + Described(*it);
+  }
+  for (const auto& [name, value] : param.items()) {
+    if (name != "Key" && name != "Value")
+      return where + " has an unexpected member \"" + name +
+             "\"; a parameter has only Key and Value";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindMembersProblem(const nlohmann::json& record) {
+  for (const char* name : kStringMembers) {
+    const auto it = record.find(name);
+    if (it == record.end()) return std::string("missing member \"") + name + "\"";
+    if (!it->is_string())
+      return std::string("member \"") + name + "\" must be a string, got " + Described(*it);
+  }
+  const auto type = record.find("EventType");
+  if (type == record.end()) return "missing member \"EventType\"";
+  if (!type->is_number_integer())
+    return "member \"EventType\" must be a whole number (the event kind), got " + Described(*type);
+  const auto params = record.find("eventParams");
+  if (params == record.end()) return "missing member \"eventParams\"";
+  if (!params->is_array())
+    return "member \"eventParams\" must be an array, got " + Described(*params);
+  for (std::size_t i = 0; i < params->size(); ++i) {
+    if (auto problem = FindParamProblem((*params)[i], i)) return problem;
+  }
+  for (const auto& [name, value] : record.items()) {
+    const bool known = name == "EventType" || name == "eventParams" ||
+                       std::find(std::begin(kStringMembers), std::end(kStringMembers), name) !=
+                           std::end(kStringMembers);
+    if (!known) return "unexpected member \"" + name + "\"; a record has exactly " + kMemberList;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindRecordProblem(std::string_view body) {
+  if (body.empty())
+    return "the body is empty; expected a JSON object with " + std::string(kMemberList);
+  nlohmann::json record;
+  try {
+    record = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag: the rest says where and why.
+    std::string what = e.what();
+    if (const auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos)
+      what.erase(0, end + 2);
+    return "the body is not JSON: " + what;
+  }
+  if (!record.is_object()) return "the body must be a JSON object, got " + Described(record);
+  return FindMembersProblem(record);
+}
+
+// ---- time text ----
+
+std::string TimeServiceText(const std::tm& local) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d/%02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+namespace {
+
+std::tm SystemLocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// ---- event store helpers ----
+
+// One prepared statement, finalized with its owner.
+struct Statement {
+  sqlite3_stmt* handle = nullptr;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(handle); }
+};
+
+}  // namespace
+
+struct EventStore::Impl {
+  std::filesystem::path file;
+  sqlite3* db = nullptr;
+  Statement insert;          // INSERT INTO events (body) VALUES (?1)
+  Statement select;          // SELECT body FROM events ORDER BY id
+  mutable std::mutex mutex;  // one connection, shared by the server's threads
+
+  ~Impl() {
+    // Statements first: a connection with live statements does not close.
+    sqlite3_finalize(insert.handle);
+    sqlite3_finalize(select.handle);
+    insert.handle = select.handle = nullptr;
+    sqlite3_close(db);
+  }
+
+  [[noreturn]] void Fail(const std::string& doing) const {
+    throw ServicesError("event store " + file.string() + ": cannot " + doing + ": " +
+                        sqlite3_errmsg(db) + " (move the file aside or choose another with --db)");
+  }
+
+  void Prepare(Statement& statement, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement.handle, nullptr) != SQLITE_OK)
+      Fail(std::string("prepare \"") + sql + "\"");
+  }
+
+  // Schema and settings: fixed texts, still run as prepared statements like everything else.
+  void Run(const char* sql) {
+    Statement statement;
+    Prepare(statement, sql);
+    const int rc = sqlite3_step(statement.handle);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(std::string("run \"") + sql + "\"");
+  }
+};
+
+EventStore::EventStore(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
+  impl_->file = file;
+  if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
+    const std::string why = impl_->db ? sqlite3_errmsg(impl_->db) : "out of memory";
+    throw ServicesError("cannot open the event store " + file.string() + ": " + why +
+                        " (choose a writable file with --db)");
+  }
+  // A reader (sqlite3 on the command line) may look while the server writes.
+  sqlite3_busy_timeout(impl_->db, 2000);
+  impl_->Run("PRAGMA journal_mode=WAL");
+  impl_->Run(
+      "CREATE TABLE IF NOT EXISTS events ("
+      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " receivedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),"
+      " body BLOB NOT NULL)");
+  impl_->Prepare(impl_->insert, "INSERT INTO events (body) VALUES (?1)");
+  impl_->Prepare(impl_->select, "SELECT body FROM events ORDER BY id");
+}
+
+EventStore::~EventStore() = default;
+
+void EventStore::Add(std::string_view body) {
+  std::lock_guard lock(impl_->mutex);
+  sqlite3_stmt* insert = impl_->insert.handle;
+  // A blob, not text: the bytes come back exactly, whatever their encoding.
+  sqlite3_bind_blob64(insert, 1, body.data(), body.size(), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(insert);
+  sqlite3_reset(insert);
+  sqlite3_clear_bindings(insert);
+  if (rc != SQLITE_DONE) impl_->Fail("store a record");
+}
+
+std::vector<std::string> EventStore::All() const {
+  std::lock_guard lock(impl_->mutex);
+  sqlite3_stmt* select = impl_->select.handle;
+  std::vector<std::string> bodies;
+  int rc;
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, 0));
+    const int size = sqlite3_column_bytes(select, 0);
+    bodies.emplace_back(bytes ? std::string(bytes, static_cast<std::size_t>(size)) : "");
+  }
+  sqlite3_reset(select);
+  if (rc != SQLITE_DONE) impl_->Fail("read the records");
+  return bodies;
+}
+
+namespace {
+
+// ---- privacy page ----
+
+constexpr const char* kPrivacyPage = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Rotunda privacy policy</title>
+<style>
+  body { font-family: sans-serif; max-width: 40em; margin: 2em auto; padding: 0 1em;
+         line-height: 1.5; color: #222; }
+  h1 { font-size: 1.6em; } h2 { font-size: 1.15em; margin-top: 1.6em; }
+</style>
+</head>
+<body>
+<h1>Rotunda privacy policy</h1>
+<p>Rotunda records a few facts about how the game is played, to learn which rooms, bosses and
+characters players enjoy. This page says what it records and what it does not.</p>
+
+<h2>What the game records</h2>
+<ul>
+  <li><strong>An identity string</strong>, made once on the first start from the device's
+    language, platform, model and operating system, two clock readings, a random number and the
+    device's identifier. It is kept on the device and sent with every event, so that events of
+    one player can be told apart from another's.</li>
+  <li><strong>Device facts</strong> with every event: the game's name and version, the battery
+    level and the name of the device's region.</li>
+  <li><strong>Game events</strong>: the game installed or opened, a run lost (the room reached,
+    the bosses passed and the tokens held), a boss level completed, a character unlocked, an
+    advertisement watched (and for how long), a purchase (the item and its price), a gift
+    claimed, a rating given, and this policy accepted.</li>
+</ul>
+
+<h2>What it does not record</h2>
+<p>No names, no e-mail addresses, no contacts, no photos, no precise location and no messages.
+Nothing is asked of you beyond playing.</p>
+
+<h2>Where it goes</h2>
+<p>Each event is sent on its own, over HTTPS, to the game's analytics service, which keeps it as
+it arrived. Events that cannot be sent are dropped, not stored on the device. The advertising,
+attribution and event-analytics services that the game works with receive the identity string
+and the events listed above; in the desktop build they are local stand-ins that write what they
+would send to files in the game's data folder.</p>
+
+<h2>Starting afresh</h2>
+<p>Clearing the game's data removes the identity string; the next start makes a new one.</p>
+</body>
+</html>
+)";
+
+// ---- routes ----
+
+std::optional<std::string> ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TooLargeText() {
+  return "the body is larger than 64 KB (" + std::to_string(kMaxRecordBytes) + " bytes)";
+}
+
+// Fills in a plain text for the error statuses that no route answered itself.
+httplib::Server::HandlerResponse ExplainError(const httplib::Request& req, httplib::Response& res) {
+  if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  std::string text;
+  switch (res.status) {
+    case 404:
+      text = "no such page: " + req.path +
+             " (this server answers GET /time.php, /events, /remote-settings.json, "
+             "/privacy-policy and POST " +
+             kRecordPath + ")";
+      break;
+    case 413:
+      text = TooLargeText();
+      break;
+    default:
+      text = "cannot answer " + req.method + " " + req.path + " (status " +
+             std::to_string(res.status) + ")";
+  }
+  res.set_content(text + "\n", kTextType);
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+void ReceiveRecord(EventStore& store, const httplib::ContentReader& reader,
+                   httplib::Response& res) {
+  // The limit is kept here too: the server's own limit only sees a Content-Length, not a
+  // chunked or compressed body.
+  std::string body;
+  bool tooLarge = false;
+  const bool read = reader([&](const char* data, std::size_t size) {
+    if (body.size() + size > kMaxRecordBytes) {
+      tooLarge = true;
+      return false;
+    }
+    body.append(data, size);
+    return true;
+  });
+  if (tooLarge || res.status == 413) {
+    res.status = 413;
+    res.set_content(TooLargeText() + "; a record is a few hundred bytes\n", kTextType);
+    return;
+  }
+  if (!read) {
+    res.status = 400;
+    res.set_content("the body could not be read to its end\n", kTextType);
+    return;
+  }
+  if (const auto problem = FindRecordProblem(body)) {
+    res.status = 400;
+    res.set_content("bad analytics record: " + *problem + "\n", kTextType);
+    return;
+  }
+  store.Add(body);
+  res.status = 200;
+  res.set_content("stored\n", kTextType);
+}
+
+// The stored bodies are JSON objects, so joining them with commas makes the array without
+// touching a byte of any of them.
+std::string EventsArray(const std::vector<std::string>& bodies) {
+  std::string array = "[";
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (i > 0) array += ',';
+    array += bodies[i];
+  }
+  return array + "]";
+}
+
+void ServeRemoteSettings(const std::filesystem::path& file, httplib::Response& res) {
+  if (file.empty()) {
+    res.status = 404;
+    res.set_content("no remote settings here: start rotunda-services with --remote-settings FILE\n",
+                    kTextType);
+    return;
+  }
+  std::optional<std::string> text = ReadFile(file);
+  if (!text) {
+    res.status = 500;
+    res.set_content("cannot read the remote settings file " + file.string() + "\n", kTextType);
+    return;
+  }
+  res.set_content(std::move(*text), "application/json");
+}
+
+std::string UrlHost(const std::string& host) {
+  if (host.empty() || host == "0.0.0.0") return "127.0.0.1";
+  if (host == "::") return "[::1]";
+  if (host.find(':') != std::string::npos) return "[" + host + "]";
+  return host;
+}
+
+}  // namespace
+
+// ---- server ----
+
+struct ServicesServer::Impl {
+  ServicesOptions options;
+  EventStore store;
+  httplib::Server http;
+  std::unique_ptr<httplib::SSLServer> https;
+  std::vector<std::thread> threads;
+  int port = 0;
+  int tlsPort = 0;
+
+  explicit Impl(ServicesOptions o) : options(std::move(o)), store(options.dbFile) {
+    if (!options.localNow) options.localNow = SystemLocalNow;
+  }
+
+  void AddRoutes(httplib::Server& server) {
+    server.set_payload_max_length(kMaxRecordBytes);
+    server.set_error_handler(httplib::Server::HandlerWithResponse(ExplainError));
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+          std::string what = "unknown error";
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::exception& e) {
+            what = e.what();
+          } catch (...) {
+          }
+          // The sender only sees a status; whoever runs the server must see why.
+          std::cerr << "rotunda-services: error: " << what << "\n";
+          res.status = 500;
+          res.set_content(what + "\n", kTextType);
+        });
+    server.Get("/time.php", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(TimeServiceText(options.localNow()), kTextType);
+    });
+    server.Post(kRecordPath, [this](const httplib::Request&, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+      ReceiveRecord(store, reader, res);
+    });
+    server.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(EventsArray(store.All()), "application/json");
+    });
+    server.Get("/remote-settings.json", [this](const httplib::Request&, httplib::Response& res) {
+      ServeRemoteSettings(options.remoteSettingsFile, res);
+    });
+    server.Get("/privacy-policy", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kPrivacyPage, "text/html; charset=utf-8");
+    });
+  }
+
+  int Bind(httplib::Server& server, int wanted, const char* option) {
+    const int bound = wanted == 0 ? server.bind_to_any_port(options.host)
+                                  : (server.bind_to_port(options.host, wanted) ? wanted : -1);
+    if (bound <= 0)
+      throw ServicesError("cannot listen on " + options.host + " port " + std::to_string(wanted) +
+                          " (in use, or not an address of this machine); choose another with " +
+                          option + " (0 picks a free port) or --host");
+    return bound;
+  }
+
+  void Listen(httplib::Server& server) {
+    threads.emplace_back([&server] { server.listen_after_bind(); });
+    // Stop() before the loop runs would be missed and the join would wait for ever.
+    for (int i = 0; i < 5000 && !server.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server.is_running()) throw ServicesError("the server did not start listening");
+  }
+};
+
+ServicesServer::ServicesServer(ServicesOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {
+  const ServicesOptions& o = impl_->options;
+  if (!o.tlsPort) return;
+  if (o.certFile.empty() || o.keyFile.empty())
+    throw ServicesError(
+        "HTTPS needs a certificate and its key: give --cert and --key "
+        "(make them with scripts/make-local-ca.sh)");
+  impl_->https = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
+  if (!impl_->https->is_valid())
+    throw ServicesError("cannot use the certificate " + o.certFile.string() + " with the key " +
+                        o.keyFile.string() +
+                        " (both PEM, the key matching the certificate; make them with "
+                        "scripts/make-local-ca.sh)");
+}
+
+ServicesServer::~ServicesServer() { Stop(); }
+
+void ServicesServer::Start() {
+  // A client that hangs up mid-reply must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  Impl& s = *impl_;
+  s.AddRoutes(s.http);
+  s.port = s.Bind(s.http, s.options.port, "--port");
+  if (s.https) {
+    s.AddRoutes(*s.https);
+    s.tlsPort = s.Bind(*s.https, *s.options.tlsPort, "--tls-port");
+  }
+  try {
+    s.Listen(s.http);
+    if (s.https) s.Listen(*s.https);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+void ServicesServer::Stop() {
+  impl_->http.stop();
+  if (impl_->https) impl_->https->stop();
+  for (std::thread& t : impl_->threads) t.join();
+  impl_->threads.clear();
+}
+
+int ServicesServer::port() const { return impl_->port; }
+int ServicesServer::tlsPort() const { return impl_->tlsPort; }
+
+std::string ServicesServer::httpUrl() const {
+  return "http://" + UrlHost(impl_->options.host) + ":" + std::to_string(impl_->port);
+}
+
+std::string ServicesServer::httpsUrl() const {
+  if (!impl_->https) return "";
+  return "https://" + UrlHost(impl_->options.host) + ":" + std::to_string(impl_->tlsPort);
+}
+
+// ---- ready file ----
+
+void WriteReadyFile(const std::filesystem::path& file, const std::string& httpUrl,
+                    const std::string& httpsUrl) {
+  nlohmann::ordered_json ready;
+  ready["http"] = httpUrl;
+  if (!httpsUrl.empty()) ready["https"] = httpsUrl;
+  std::filesystem::path temp = file;
+  temp += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << ready.dump() << "\n";
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw ServicesError("cannot write the ready file " + temp.string() +
+                          " (choose a writable place with --ready-file)");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temp, file, error);
+  if (error) {
+    std::filesystem::remove(temp, error);
+    throw ServicesError("cannot rename " + temp.string() + " to the ready file " + file.string() +
+                        " (choose a writable place with --ready-file)");
+  }
+}
+
+}  // namespace rotunda::services

@@ -1,0 +1,236 @@
+// Web requests over libcurl's multi interface.
+#include "engine/curl_web_requests.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace rotunda {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kLongestSeconds = 24 * 60 * 60;  // keeps the milliseconds within a long
+constexpr int kWaitSliceMs = 50;                  // GetAndWait's sleep between two pumps
+
+long Milliseconds(double seconds) {
+  return static_cast<long>(std::clamp(seconds, 0.001, kLongestSeconds) * 1000.0);
+}
+
+std::string NumberText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+void StartCurlOnce() {
+  // curl_global_init is not safe to race, and cleaning up while another engine might still run
+  // is worse, so it runs once for the process and is never undone.
+  static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (started != CURLE_OK)
+    throw std::runtime_error(std::string("cannot start libcurl: ") + curl_easy_strerror(started));
+}
+
+}  // namespace
+
+struct CurlWebRequests::Transfer {
+  ~Transfer() {
+    if (headers != nullptr) curl_slist_free_all(headers);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+  }
+
+  CURL* easy = nullptr;           // owned; out of the multi handle before it is freed
+  curl_slist* headers = nullptr;  // owned; libcurl reads it until the transfer ends
+  std::shared_ptr<WebReply> reply;
+  std::string body;         // received so far
+  std::size_t maxBody = 0;  // bytes
+  bool tooLarge = false;
+  char error[CURL_ERROR_SIZE] = {};  // libcurl's detailed text of a failure
+};
+
+WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings) {
+  WebRequestOptions options;
+  const double timeout = settings.Number("web.timeout", options.timeoutSeconds);
+  if (!(timeout > 0.0))
+    throw SettingsError("setting \"web.timeout\" is " + NumberText(timeout) +
+                        "; expected a positive number of seconds, such as 10 (set in the "
+                        "settings file, ROTUNDA_WEB_TIMEOUT or --set web.timeout=10)");
+  options.timeoutSeconds = timeout;
+  options.connectTimeoutSeconds = std::min(options.connectTimeoutSeconds, timeout);
+  if (const auto caFile = settings.Text("web.caFile"); caFile && !caFile->empty()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(*caFile, ec))
+      throw SettingsError("setting \"web.caFile\" names " + *caFile +
+                          ", which is not a file; expected a PEM file of CA certificates (set "
+                          "with --ca-file, ROTUNDA_CA_FILE or the settings file)");
+    options.caFile = *caFile;
+  }
+  return options;
+}
+
+CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
+    : options_(std::move(options)) {
+  StartCurlOnce();
+  multi_ = curl_multi_init();
+  if (multi_ == nullptr) throw std::runtime_error("cannot start libcurl: curl_multi_init failed");
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if ((info->features & CURL_VERSION_ASYNCHDNS) == 0)
+    log.Warning(std::string("web requests: libcurl ") + info->version +
+                " looks host names up synchronously, so a slow name look-up holds up a frame; "
+                "install a libcurl built with the threaded resolver or c-ares");
+  log.Info(std::string("web requests: libcurl ") + info->version + " with " +
+           (info->ssl_version ? info->ssl_version : "no TLS") + ", time-out " +
+           NumberText(options_.timeoutSeconds) + " s" +
+           (options_.caFile.empty() ? "" : ", an extra CA file from web.caFile"));
+}
+
+CurlWebRequests::~CurlWebRequests() {
+  for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
+  transfers_.clear();
+  curl_multi_cleanup(multi_);
+}
+
+std::shared_ptr<const WebReply> CurlWebRequests::Get(const std::string& url) {
+  return Start(url, nullptr, {}, options_.timeoutSeconds);
+}
+
+std::shared_ptr<const WebReply> CurlWebRequests::Post(const std::string& url,
+                                                      const std::string& body,
+                                                      const std::vector<WebHeader>& headers) {
+  return Start(url, &body, headers, options_.timeoutSeconds);
+}
+
+std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
+                                                       const std::string* body,
+                                                       const std::vector<WebHeader>& headers,
+                                                       double timeoutSeconds) {
+  auto reply = std::make_shared<WebReply>();
+  auto transfer = std::make_unique<Transfer>();
+  transfer->reply = reply;
+  transfer->maxBody = options_.maxBodyBytes;
+  transfer->easy = curl_easy_init();
+  CURL* easy = transfer->easy;
+  if (easy == nullptr) {
+    failedAtStart_.push_back({reply, "cannot start a transfer: curl_easy_init failed"});
+    return reply;
+  }
+
+  CURLcode code = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, transfer->error);
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_USERAGENT, "Rotunda/" ROTUNDA_VERSION);
+  // Peer and host name verified on every request, and never switched off: a local service gets
+  // its own CA through web.caFile instead.
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options_.caFile.empty()) {
+    set(CURLOPT_CAINFO, options_.caFile.c_str());
+    // Setting a CA file replaces the built-in bundle; the system's folder stays trusted.
+    if (const char* systemPath = curl_version_info(CURLVERSION_NOW)->capath)
+      set(CURLOPT_CAPATH, systemPath);
+  }
+  set(CURLOPT_TIMEOUT_MS, Milliseconds(timeoutSeconds));
+  set(CURLOPT_CONNECTTIMEOUT_MS,
+      Milliseconds(std::min(options_.connectTimeoutSeconds, timeoutSeconds)));
+  // A declared length over the cap ends the transfer at once; an undeclared one, as it grows.
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+  set(
+      CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t bytes = size * count;
+        if (t->body.size() + bytes > t->maxBody) {
+          t->tooLarge = true;
+          return std::size_t{0};  // ends the transfer with a write error
+        }
+        t->body.append(data, bytes);
+        return bytes;
+      });
+  set(CURLOPT_WRITEDATA, transfer.get());
+  if (body != nullptr) {
+    // The length first, so a body with NUL bytes goes whole.
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    set(CURLOPT_COPYPOSTFIELDS, body->data());
+    for (const WebHeader& header : headers) {
+      // "Name;" is libcurl's way to send a header with an empty value.
+      const std::string line = header.name + (header.value.empty() ? ";" : ": " + header.value);
+      transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip for a larger body.
+    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    set(CURLOPT_HTTPHEADER, transfer->headers);
+  }
+  if (code != CURLE_OK) {
+    failedAtStart_.push_back(
+        {reply, std::string("cannot start a transfer: ") + curl_easy_strerror(code)});
+    return reply;
+  }
+  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
+    failedAtStart_.push_back(
+        {reply, std::string("cannot start a transfer: ") + curl_multi_strerror(added)});
+    return reply;
+  }
+  transfers_.emplace(easy, std::move(transfer));
+  return reply;
+}
+
+void CurlWebRequests::Pump() {
+  for (Failed& failed : failedAtStart_) {
+    failed.reply->networkError = true;
+    failed.reply->error = std::move(failed.error);
+    failed.reply->done = true;
+  }
+  failedAtStart_.clear();
+  if (transfers_.empty()) return;
+
+  // Does only the work that is ready: sockets are non-blocking and names are looked up on the
+  // resolver's own threads.
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
+  }
+}
+
+void CurlWebRequests::Finish(void* easy, int result) {
+  const auto it = transfers_.find(easy);
+  if (it == transfers_.end()) return;
+  const std::unique_ptr<Transfer> transfer = std::move(it->second);
+  transfers_.erase(it);
+  curl_multi_remove_handle(multi_, easy);
+
+  WebReply& reply = *transfer->reply;
+  const auto code = static_cast<CURLcode>(result);
+  if (code == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = static_cast<int>(status);
+    reply.body = std::move(transfer->body);
+  } else {
+    reply.networkError = true;
+    if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      reply.error = "the reply is larger than " + std::to_string(transfer->maxBody) +
+                    " bytes; the transfer was ended";
+    } else {
+      reply.error = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(code);
+    }
+  }
+  reply.done = true;
+}
+
+std::shared_ptr<const WebReply> CurlWebRequests::GetAndWait(const std::string& url,
+                                                            double timeoutSeconds) {
+  const auto reply = Start(url, nullptr, {}, timeoutSeconds);
+  // libcurl's own time-out ends the transfer, so the loop ends with it.
+  for (Pump(); !reply->done; Pump()) curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
+  return reply;
+}
+
+}  // namespace rotunda

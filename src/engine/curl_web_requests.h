@@ -1,0 +1,79 @@
+// Web requests over libcurl's multi interface, moved on once per frame by the engine, so a frame
+// never waits on the network.
+//
+// [x] GET and POST with headers in their order, several transfers in flight, any reply order
+// [x] TLS peer and host name verified on every request; an extra CA file for local services
+// [x] a time-out on every request and a shorter one to connect; a cap on the reply's size
+// [x] a warning at start when libcurl looks names up synchronously (that would stall a frame)
+// [x] one blocking GET for the start-up fetch, before the first frame
+// [ ] retries, redirects, cancelling, cookies, protocols other than http and https
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/service_settings.h"
+#include "platform/web_requests.h"
+
+namespace rotunda {
+
+struct WebRequestOptions {
+  double timeoutSeconds = 10.0;        // a whole transfer, from its start to its last byte
+  double connectTimeoutSeconds = 3.0;  // to connect, the TLS handshake included; at most the above
+  std::filesystem::path caFile;        // PEM certificates trusted besides the system's; empty: none
+  std::size_t maxBodyBytes = 8u << 20;  // a longer reply ends its transfer as a network error
+};
+
+// The options from "web.timeout" (seconds) and "web.caFile". Throws SettingsError for a time-out
+// that is not a positive number or a CA file that does not exist.
+WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings);
+
+class CurlWebRequests : public WebRequests {
+ public:
+  // Throws std::runtime_error when libcurl cannot start.
+  CurlWebRequests(WebRequestOptions options, Log& log);
+  // Abandons the transfers still in flight; their replies stay not done.
+  ~CurlWebRequests() override;
+  CurlWebRequests(const CurlWebRequests&) = delete;
+  CurlWebRequests& operator=(const CurlWebRequests&) = delete;
+
+  std::shared_ptr<const WebReply> Get(const std::string& url) override;
+  std::shared_ptr<const WebReply> Post(const std::string& url, const std::string& body,
+                                       const std::vector<WebHeader>& headers) override;
+
+  // Once per frame: moves every transfer on as far as it can go without waiting and fills in the
+  // replies of those that ended. Costs next to nothing with nothing in flight.
+  void Pump();
+  // Blocks until the reply is done, at most `timeoutSeconds` (then it is a network error). Only
+  // for the start-up fetch before the first frame; other transfers move on meanwhile.
+  std::shared_ptr<const WebReply> GetAndWait(const std::string& url, double timeoutSeconds);
+
+  std::size_t inFlight() const { return transfers_.size() + failedAtStart_.size(); }
+  const WebRequestOptions& options() const { return options_; }
+
+ private:
+  struct Transfer;
+
+  std::shared_ptr<const WebReply> Start(const std::string& url, const std::string* body,
+                                        const std::vector<WebHeader>& headers,
+                                        double timeoutSeconds);
+  void Finish(void* easy, int result);
+
+  // A request that could not start, and the reason; it ends at the next Pump.
+  struct Failed {
+    std::shared_ptr<WebReply> reply;
+    std::string error;
+  };
+
+  WebRequestOptions options_;
+  void* multi_ = nullptr;                                           // CURLM; owned
+  std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // by their CURL handle
+  std::vector<Failed> failedAtStart_;
+};
+
+}  // namespace rotunda

@@ -1,0 +1,32 @@
+#include "game/shell/iap_manager.h"
+
+#include <string>
+
+#include "game/run/main_menu.h"
+#include "game/state/saved_state.h"
+#include "platform/preferences.h"
+#include "platform/ui.h"
+
+namespace rotunda {
+
+IAPManager* IAPManager::iAPManager = nullptr;
+
+void IAPManager::Awake() { iAPManager = this; }
+
+void IAPManager::PurchaseCoins(int value) {
+  MainMenu& menu = *MainMenu::mainMenu;
+  menu.tokens += value;
+  menu.reward->text = std::to_string(menu.tokens);
+  Preferences& preferences = *services().preferences;
+  preferences.SetInt(saved::kCurrentTokens.name, menu.tokens);
+  // Paid for, or earned by a watched video: committed now, not at the end of the frame.
+  preferences.Save();
+}
+
+void IAPManager::RemoveADs() {
+  Preferences& preferences = *services().preferences;
+  preferences.SetInt(saved::kAdsRemoved.name, 1);
+  preferences.Save();
+}
+
+}  // namespace rotunda
