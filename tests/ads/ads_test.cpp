@@ -10,11 +10,15 @@
 #include "game/ads/ads_initialization.h"
 #include "game/ads/interstatial_ads.h"
 #include "game/ads/rewarded_ad.h"
+#include "game/analytics/analytics_events.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "game/shell/iap_manager.h"
 #include "game/state/saved_state.h"
 #include "run/run_scene.h"
 #include "support/fake_ad_mediation.h"
 #include "support/memory_settings.h"
+#include "support/ordered_channels.h"
 
 namespace rotunda {
 namespace {
@@ -262,6 +266,51 @@ TEST(RewardedAd, ThePendingPlacementSurvivesBetweenVideos) {
   EXPECT_TRUE(launch.s->log.Contains("no lose screen showing"));
   launch.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
   EXPECT_EQ(RewardedAd::adPlace, RewardedAd::AdPlace::GameLost);
+}
+
+// ---- Reports ------------------------------------------------------------------------------------
+
+// A launch whose reports go to the ordered channels, with the analytics components made first.
+struct ReportingLaunch : Launch {
+  OrderedChannels channels;
+
+  ReportingLaunch() {
+    Services services = s->scene.services();
+    services.webRequests = &channels.web;
+    services.attribution = &channels.attribution;
+    services.eventAnalytics = &channels.analytics;
+    s->scene.SetServices(services);
+    settings.values["analytics.url"] = "http://127.0.0.1/default/QuillonAnalytics";
+    s->scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
+    auto* attribution = s->scene.CreateObject("AttributionInitialization")
+                            ->AddComponent<AttributionInitialization>();
+    rewarded->attributionInitialization = attribution;
+    interstitials->attributionInitialization = attribution;
+    // Both components sit on one object here, with one tracker.
+    rewarded->gameObject()->AddComponent<OrderedChannels::Tracker>()->order = &channels.order;
+  }
+  ~ReportingLaunch() { QuillonAnalytics::instance = nullptr; }
+};
+
+// Own record, tracker, attribution, event analytics: the order of every report.
+TEST(RewardedAd, AWatchedVideoIsReportedToEveryChannelInOrder) {
+  ReportingLaunch launch;
+  launch.Load();
+  launch.channels.order.clear();  // the launch's own records
+  launch.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
+  EXPECT_EQ(launch.channels.order,
+            (std::vector<std::string>{"own:RewardedADCompleted", "tracker",
+                                      "attribution:Rewarded_ad", "analytics:rewarded_ad_event"}));
+}
+
+TEST(InterstatialAds, AClosedInterstitialIsReportedToEveryChannelInOrder) {
+  ReportingLaunch launch;
+  launch.Load();
+  launch.channels.order.clear();
+  launch.ads.onInterstitialAdClosedEvent.Invoke();
+  EXPECT_EQ(launch.channels.order, (std::vector<std::string>{"own:InterstitialAD", "tracker",
+                                                             "attribution:Interstitial_ad",
+                                                             "analytics:interstitial_ad_event"}));
 }
 
 }  // namespace

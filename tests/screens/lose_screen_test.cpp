@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "game/ads/rewarded_ad.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "platform/analytics_tracker.h"
-#include "support/fake_ad_mediation.h"
 #include "run/run_scene.h"
+#include "support/fake_ad_mediation.h"
+#include "support/memory_settings.h"
+#include "support/ordered_channels.h"
 
 namespace rotunda {
 namespace {
@@ -27,7 +31,9 @@ struct Figures {
 class RecordingTracker : public AnalyticsEventTracker {
  public:
   std::vector<Figures> fired;
+  std::vector<std::string>* order = nullptr;  // where a firing is listed among other channels
   void TriggerEvent() override {
+    if (order) order->push_back("tracker");
     const auto* screen = GetComponent<LoseScreen>();
     fired.push_back(
         {screen->CurrentRoomNumber, screen->NumberOfPassedBosses, screen->NumberOfRecievedRewards});
@@ -237,6 +243,32 @@ TEST(LoseScreenTest, AWatchedVideoContinuesTheRoomAndASecondLossEndsTheRun) {
   f.LoseIn(3);
   EXPECT_EQ(f.Seen(), kPlain);
   EXPECT_EQ(f.s.menu->NumofLevelLoss, 0);
+}
+
+// The tracker first, then the own record, the attribution and the event-analytics event, all
+// with the figures of the run just lost.
+TEST(LoseScreenTest, ALossIsReportedToEveryChannelInOrder) {
+  LoseFixture f;
+  OrderedChannels channels;
+  MemorySettings settings{{"analytics.url", "http://127.0.0.1/default/QuillonAnalytics"}};
+  Services services = f.s.scene.services();
+  services.webRequests = &channels.web;
+  services.attribution = &channels.attribution;
+  services.eventAnalytics = &channels.analytics;
+  services.settings = &settings;
+  f.s.scene.SetServices(services);
+  f.s.scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
+  f.screen->attributionInitialization = f.s.scene.CreateObject("AttributionInitialization")
+                                            ->AddComponent<AttributionInitialization>();
+  f.tracker->order = &channels.order;
+  f.s.Frame();
+  channels.order.clear();
+
+  f.LoseIn(4);
+  QuillonAnalytics::instance = nullptr;
+  EXPECT_EQ(channels.order,
+            (std::vector<std::string>{"tracker", "own:GameOver", "attribution:Game_lost",
+                                      "analytics:game_lose_event"}));
 }
 
 TEST(LoseScreenTest, TheSceneRevealsTheDeclineButtonAndWithdrawsTheOffer) {
