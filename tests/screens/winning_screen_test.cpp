@@ -10,11 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "game/ads/ads_initialization.h"
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "game/collection/character_icon.h"
 #include "game/collection/character_icon_pool.h"
 #include "platform/analytics_tracker.h"
-#include "support/fake_ad_mediation.h"
 #include "run/run_scene.h"
+#include "support/fake_ad_mediation.h"
+#include "support/memory_settings.h"
+#include "support/ordered_channels.h"
 
 namespace rotunda {
 namespace {
@@ -66,7 +71,11 @@ class RecordingTracker : public AnalyticsEventTracker {
  public:
   const WinningScreen* screen = nullptr;  // not owned
   std::vector<std::string> fired;
-  void TriggerEvent() override { fired.push_back(screen->cardName); }
+  std::vector<std::string>* order = nullptr;  // where a firing is listed among other channels
+  void TriggerEvent() override {
+    fired.push_back(screen->cardName);
+    if (order) order->push_back("tracker");
+  }
 };
 
 struct CataloguePool {
@@ -364,6 +373,54 @@ TEST(WinningScreen, TurningACardUnlocksACharacterOfItsRarity) {
     EXPECT_EQ(w.s.preferences.GetInt(std::string(c.unlocked) + "Notification"), 1);
     EXPECT_EQ(w.screen->cardName, c.unlocked);
     EXPECT_EQ(w.tracker->fired, std::vector<std::string>{c.unlocked});
+  }
+}
+
+// The win: attribution, event analytics, then the own record; an unlock: the tracker first.
+TEST(WinningScreen, TheWinAndAnUnlockAreReportedToEveryChannelInOrder) {
+  WinScene w;
+  OrderedChannels channels;
+  MemorySettings settings{{"analytics.url", "http://127.0.0.1/default/QuillonAnalytics"}};
+  Services services = w.s.scene.services();
+  services.webRequests = &channels.web;
+  services.attribution = &channels.attribution;
+  services.eventAnalytics = &channels.analytics;
+  services.settings = &settings;
+  w.s.scene.SetServices(services);
+  w.s.scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
+  w.screen->attributionInitialization = w.s.scene.CreateObject("AttributionInitialization")
+                                            ->AddComponent<AttributionInitialization>();
+  w.tracker->order = &channels.order;
+  w.LoadAndPlay();
+  w.s.roomMan->NumberOfPassedBosses = 2;
+  channels.order.clear();
+
+  w.Open({0, 0, 0});
+  EXPECT_EQ(channels.order,
+            (std::vector<std::string>{"attribution:Killed_Boss_2", "analytics:game_win_event",
+                                      "own:LevelCompleted"}));
+  channels.order.clear();
+  w.Press(0);
+  QuillonAnalytics::instance = nullptr;
+  EXPECT_EQ(channels.order,
+            (std::vector<std::string>{"tracker", "attribution:Character_unlocked",
+                                      "analytics:Character Unlocked", "own:CharacterUnlocked"}));
+}
+
+// Offered at every deal of a launch whose number is a multiple of rateGameAfter; 0 never.
+TEST(WinningScreen, TheRateUsDialogIsOfferedByTheLaunchNumber) {
+  struct Case {
+    int launch, rateGameAfter, shown;
+  };
+  for (const Case& c : {Case{1, 1, 2}, Case{3, 2, 0}, Case{4, 2, 2}, Case{4, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.launch) + " / " + std::to_string(c.rateGameAfter));
+    WinScene w;
+    w.screen->rateGameAfter = c.rateGameAfter;
+    w.LoadAndPlay();
+    AdsInitialization::numOfGameOpen = c.launch;
+    w.Open({0, 0, 0});
+    w.screen->PickAnotherCard();  // a re-deal offers again
+    EXPECT_EQ(w.s.rateUs.shown, c.shown);
   }
 }
 
