@@ -2,8 +2,12 @@
 #include "engine/curl_web_requests.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kLongestSeconds = 24 * 60 * 60;  // keeps the milliseconds within a long
-constexpr int kWaitSliceMs = 50;                  // GetAndWait's sleep between two pumps
+constexpr int kWaitSliceMs = 20;                  // GetAndWait's longest sleep between two looks
+constexpr int kEventsPerPump = 128;               // ready sockets handled a Pump; others wait
+constexpr std::chrono::microseconds kLookEvery{1000};  // the shortest time between two looks
 
 long Milliseconds(double seconds) {
   return static_cast<long>(std::clamp(seconds, 0.001, kLongestSeconds) * 1000.0);
@@ -73,8 +79,33 @@ WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings) {
 CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
     : options_(std::move(options)) {
   StartCurlOnce();
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0)
+    throw std::runtime_error(std::string("cannot start web requests: epoll: ") +
+                             std::strerror(errno));
   multi_ = curl_multi_init();
-  if (multi_ == nullptr) throw std::runtime_error("cannot start libcurl: curl_multi_init failed");
+  if (multi_ == nullptr) {
+    close(epoll_);
+    throw std::runtime_error("cannot start libcurl: curl_multi_init failed");
+  }
+  // libcurl says which sockets it waits on and when its next timer is due; a Pump then asks the
+  // kernel for the ready ones only, so its cost follows the sockets with news, not the transfers.
+  curl_multi_setopt(
+      multi_, CURLMOPT_SOCKETFUNCTION,
+      +[](CURL*, curl_socket_t socket, int what, void* self, void*) {
+        static_cast<CurlWebRequests*>(self)->WatchSocket(socket, what);
+        return 0;
+      });
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(
+      multi_, CURLMOPT_TIMERFUNCTION, +[](CURLM*, long timeoutMs, void* self) {
+        auto& web = *static_cast<CurlWebRequests*>(self);
+        web.timerDue_.reset();
+        if (timeoutMs >= 0)
+          web.timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return 0;
+      });
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if ((info->features & CURL_VERSION_ASYNCHDNS) == 0)
     log.Warning(std::string("web requests: libcurl ") + info->version +
@@ -90,6 +121,20 @@ CurlWebRequests::~CurlWebRequests() {
   for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
   transfers_.clear();
   curl_multi_cleanup(multi_);
+  close(epoll_);
+}
+
+void CurlWebRequests::WatchSocket(int socket, int what) {
+  if (what == CURL_POLL_REMOVE) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);  // already gone if libcurl closed it
+    return;
+  }
+  epoll_event event{};
+  event.data.fd = socket;
+  if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) event.events |= EPOLLIN;
+  if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) event.events |= EPOLLOUT;
+  if (epoll_ctl(epoll_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
 }
 
 std::shared_ptr<const WebReply> CurlWebRequests::Get(const std::string& url) {
@@ -181,18 +226,42 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
 }
 
 void CurlWebRequests::Pump() {
+  EndFailedStarts();
+  if (transfers_.empty()) return;
+  // At most one look at the sockets a millisecond: a real frame is far longer, and a headless run
+  // at thousands of frames a second pays for a clock read instead of a system call.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return;
+  nextLook_ = now + kLookEvery;
+  MoveTransfers();
+}
+
+void CurlWebRequests::EndFailedStarts() {
   for (Failed& failed : failedAtStart_) {
     failed.reply->networkError = true;
     failed.reply->error = std::move(failed.error);
     failed.reply->done = true;
   }
   failedAtStart_.clear();
-  if (transfers_.empty()) return;
+}
 
-  // Does only the work that is ready: sockets are non-blocking and names are looked up on the
-  // resolver's own threads.
+void CurlWebRequests::MoveTransfers() {
+  // A zero time-out only asks which sockets are ready; it never sleeps. libcurl then does the work
+  // that is ready: its sockets are non-blocking and names are looked up on the resolver's threads.
+  epoll_event events[kEventsPerPump];
+  const int ready = epoll_wait(epoll_, events, kEventsPerPump, 0);
   int running = 0;
-  curl_multi_perform(multi_, &running);
+  for (int i = 0; i < ready; ++i) {
+    int mask = 0;
+    if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+    if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+    if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+    curl_multi_socket_action(multi_, events[i].data.fd, mask, &running);
+  }
+  if (timerDue_ && std::chrono::steady_clock::now() >= *timerDue_) {
+    timerDue_.reset();
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
     if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
@@ -229,7 +298,16 @@ std::shared_ptr<const WebReply> CurlWebRequests::GetAndWait(const std::string& u
                                                             double timeoutSeconds) {
   const auto reply = Start(url, nullptr, {}, timeoutSeconds);
   // libcurl's own time-out ends the transfer, so the loop ends with it.
-  for (Pump(); !reply->done; Pump()) curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
+  for (EndFailedStarts(), MoveTransfers(); !reply->done; MoveTransfers()) {
+    int sleepMs = kWaitSliceMs;
+    if (timerDue_) {
+      const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(
+          *timerDue_ - std::chrono::steady_clock::now());
+      sleepMs = static_cast<int>(std::clamp<long>(untilDue.count(), 0, kWaitSliceMs));
+    }
+    epoll_event event;
+    epoll_wait(epoll_, &event, 1, sleepMs);  // wakes early for a ready socket
+  }
   return reply;
 }
 

@@ -5,13 +5,17 @@
 // [x] TLS peer and host name verified on every request; an extra CA file for local services
 // [x] a time-out on every request and a shorter one to connect; a cap on the reply's size
 // [x] a warning at start when libcurl looks names up synchronously (that would stall a frame)
+// [x] a Pump costs by the sockets with news, not by the transfers in flight (epoll, libcurl's
+//     socket interface), and looks at most once a millisecond
 // [x] one blocking GET for the start-up fetch, before the first frame
 // [ ] retries, redirects, cancelling, cookies, protocols other than http and https
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,7 +51,7 @@ class CurlWebRequests : public WebRequests {
                                        const std::vector<WebHeader>& headers) override;
 
   // Once per frame: moves every transfer on as far as it can go without waiting and fills in the
-  // replies of those that ended. Costs next to nothing with nothing in flight.
+  // replies of those that ended. Within a millisecond of the last look it only reads the clock.
   void Pump();
   // Blocks until the reply is done, at most `timeoutSeconds` (then it is a network error). Only
   // for the start-up fetch before the first frame; other transfers move on meanwhile.
@@ -62,7 +66,12 @@ class CurlWebRequests : public WebRequests {
   std::shared_ptr<const WebReply> Start(const std::string& url, const std::string* body,
                                         const std::vector<WebHeader>& headers,
                                         double timeoutSeconds);
+  void EndFailedStarts();
+  // Hands libcurl its ready sockets and due timer, then fills in the replies of ended transfers.
+  void MoveTransfers();
   void Finish(void* easy, int result);
+  // libcurl's word on a socket: wait for reading, writing, both, or no longer (CURL_POLL_*).
+  void WatchSocket(int socket, int what);
 
   // A request that could not start, and the reason; it ends at the next Pump.
   struct Failed {
@@ -71,7 +80,10 @@ class CurlWebRequests : public WebRequests {
   };
 
   WebRequestOptions options_;
-  void* multi_ = nullptr;                                           // CURLM; owned
+  void* multi_ = nullptr;  // CURLM; owned
+  int epoll_ = -1;         // owned; the sockets libcurl waits on
+  std::optional<std::chrono::steady_clock::time_point> timerDue_;  // libcurl's next timer
+  std::chrono::steady_clock::time_point nextLook_;  // a Pump before it leaves the sockets be
   std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // by their CURL handle
   std::vector<Failed> failedAtStart_;
 };
