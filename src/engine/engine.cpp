@@ -143,12 +143,20 @@ RunResult Engine::Run(const RunOptions& run) {
 RunResult Engine::RunHeadless(const RunOptions& run) {
   RunResult result;
   const std::int64_t frames = run.frames.value_or(600);
-  for (std::int64_t f = 1; f <= frames; ++f) {
+  std::int64_t f = 1;
+  for (; f <= frames; ++f) {
+    // SDL turns SIGINT and SIGTERM into a quit request once any subsystem is up (the audio is);
+    // looking every 64 frames keeps Ctrl-C working at a negligible cost.
+    if (f % 64 == 0 && SDL_WasInit(0) != 0 && SDL_QuitRequested()) {
+      log_->Info("headless run stopped by a quit request (SIGINT or SIGTERM) at frame " +
+                 std::to_string(f));
+      break;
+    }
     input_.BeginFrame();
     if (run.beforeFrame) run.beforeFrame(f, input_);
     RunFrame(run.frameTime);
   }
-  result.frames = frames;
+  result.frames = f - 1;
   result.seconds = scene_->time();
   if (run.screenshot.empty()) return result;
 

@@ -2,7 +2,10 @@
 // A request runs in the background; a timed routine waits for its reply across frames:
 //
 //   auto reply = services().webRequests->Get(url);
-//   co_await WaitUntil{[reply] { return reply->done; }};
+//   WaitUntil answered{[reply] { return reply->done; }};
+//   co_await answered;
+//
+// (A named awaiter: GCC 12 destroys a temporary one twice when the routine is dropped mid-wait.)
 //
 // There is no JSON writer here on purpose: the one JSON body the game sends (the analytics
 // record) has a fixed member order and number-versus-text rules that are the game's own external

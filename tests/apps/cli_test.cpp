@@ -1,6 +1,6 @@
 // The program's command line: bad arguments fail clearly with status 2, unusable settings with
 // status 1; secrets stay out of the output and the log; a headless run writes its report and
-// screenshot.
+// screenshot; a termination request ends a headless run cleanly.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -39,8 +39,8 @@ Result RunGame(const std::string& args) {
 }
 
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("rotunda-cli-" + name + "-" +
-                                                   std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("rotunda-cli-" + name + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -88,8 +88,8 @@ TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
 TEST(CommandLine, HeadlessRunWritesReportAndScreenshot) {
   const fs::path dir = TempDir("run");
   const Result r = RunGame("--headless --frames 30 --seed 5 --data-dir " + (dir / "data").string() +
-                       " --report " + (dir / "r.json").string() + " --screenshot " +
-                       (dir / "shot.png").string());
+                           " --report " + (dir / "r.json").string() + " --screenshot " +
+                           (dir / "shot.png").string());
   ASSERT_EQ(r.status, 0) << r.output;
   std::ifstream in(dir / "r.json");
   const auto report = nlohmann::json::parse(in);
@@ -146,6 +146,22 @@ TEST(CommandLine, SecretsGivenInAnyWayAppearNeitherOnTheTerminalNorInTheLog) {
     EXPECT_EQ(r.output.find(secret), std::string::npos) << secret;
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }
+  fs::remove_all(dir);
+}
+
+// Ctrl-C or a service manager's stop ends a long headless run cleanly: the store is committed and
+// the program exits with status 0.
+TEST(CommandLine, ATerminationRequestEndsAHeadlessRunCleanly) {
+  const fs::path dir = TempDir("term");
+  const Result r =
+      RunCommand("timeout --preserve-status -s TERM 2 " + std::string(ROTUNDA_BIN_DIR) +
+                 "/rotunda --headless --bot --quiet --frames 1000000000 --data-dir " +
+                 dir.string() + " --report " + (dir / "r.json").string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::ifstream log(dir / "rotunda.log");
+  const std::string text{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_NE(text.find("stopped by a quit request"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "r.json"));
   fs::remove_all(dir);
 }
 
