@@ -34,15 +34,16 @@ struct Options {
   bool quiet = false;
   std::string settingsFile;
   std::vector<std::string> sets;  // "KEY=VALUE"
-  // Option -> value of the options that stand for one setting each.
+  // Key -> value from the options that stand for one setting each, in the order given.
   std::vector<std::pair<std::string, std::string>> serviceOptions;
 };
 
-// The options that set one setting each: option, key, what its value is.
+// The options that stand for one setting each.
 struct ServiceOption {
   const char* option;
   const char* key;
   const char* help;
+  bool file = false;  // the value names a file that must exist; otherwise it is a URL
 };
 constexpr ServiceOption kServiceOptions[] = {
     {"--analytics-url", "analytics.url",
@@ -50,7 +51,7 @@ constexpr ServiceOption kServiceOptions[] = {
     {"--time-url", "time.url", "URL of the time service (/time.php)"},
     {"--remote-settings-url", "remoteSettings.url", "URL of the remote settings JSON"},
     {"--privacy-url", "privacy.url", "URL of the privacy-policy page"},
-    {"--ca-file", "web.caFile", "A PEM file of CA certificates trusted besides the system's"},
+    {"--ca-file", "web.caFile", "A PEM file of CA certificates trusted besides the system's", true},
 };
 
 constexpr const char* kUsage =
@@ -79,10 +80,7 @@ std::vector<std::pair<std::string, std::string>> SettingOverrides(const Options&
     const std::size_t equals = set.find('=');
     overrides.emplace_back(set.substr(0, equals), set.substr(equals + 1));
   }
-  for (const auto& [option, value] : o.serviceOptions) {
-    for (const ServiceOption& known : kServiceOptions)
-      if (option == known.option) overrides.emplace_back(known.key, value);
-  }
+  overrides.insert(overrides.end(), o.serviceOptions.begin(), o.serviceOptions.end());
   return overrides;
 }
 
@@ -147,13 +145,14 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->group("Services");
   for (const ServiceOption& known : kServiceOptions) {
-    const std::string option = known.option;
     CLI::Option* added = app.add_option_function<std::string>(
-        option,
-        [&o, option](const std::string& value) { o.serviceOptions.emplace_back(option, value); },
+        known.option,
+        [&o, key = known.key](const std::string& value) {
+          o.serviceOptions.emplace_back(key, value);
+        },
         known.help);
-    added->group("Services")->type_name(option == "--ca-file" ? "FILE" : "URL");
-    if (option == "--ca-file") added->check(existingFile);
+    added->group("Services")->type_name(known.file ? "FILE" : "URL");
+    if (known.file) added->check(existingFile);
   }
 
   try {

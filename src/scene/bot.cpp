@@ -13,8 +13,11 @@
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
 #include "platform/physics.h"
+#include "platform/store_purchasing.h"
 #include "platform/ui.h"
+#include "sdk/rate_us_window.h"
 #include "sdk/test_ad_mediation.h"
+#include "sdk/test_store.h"
 
 namespace rotunda {
 namespace {
@@ -22,6 +25,9 @@ namespace {
 constexpr float kAimToleranceDegrees = 4.0f;
 constexpr float kFlightSpeedGuess = 11.0f;  // world units per second of a launched character
 constexpr double kAcceptContinueChance = 0.5;
+// At a visit of the menu, the chance of a trip to the shop for a token pack, and of rating.
+constexpr double kShopChance = 0.1;
+constexpr double kRateChance = 0.05;
 
 float WrapDegrees(float a) {
   a = std::fmod(a + 180.0f, 360.0f);
@@ -95,6 +101,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
       waitFrames_ = 30;
     return;
   }
+  if (Shell(input)) return;
   // The winning screen: turn one card; the screen closes by itself after the reveal.
   if (game_.winningScreen && game_.winningScreen->gameObject()->activeInHierarchy()) {
     std::vector<Button*> pressable;
@@ -140,7 +147,23 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     return;
   }
   if (menu->gameObject()->activeInHierarchy() && !menu->isPaused) {
-    if (PressIfShown(game_.playButton, input)) waitFrames_ = 20;
+    // Now and then a trip to the shop or to the rate-us dialog first, once per visit.
+    if (!menuVisitDecided_) {
+      menuVisitDecided_ = true;
+      std::bernoulli_distribution shop(kShopChance), rate(kRateChance);
+      if (shop(random_) && PressIfShown(game_.shell.openShop, input)) {
+        waitFrames_ = 20;
+        return;
+      }
+      if (rate(random_) && PressIfShown(game_.shell.rateUs, input)) {
+        waitFrames_ = 20;
+        return;
+      }
+    }
+    if (PressIfShown(game_.playButton, input)) {
+      menuVisitDecided_ = false;
+      waitFrames_ = 20;
+    }
     return;
   }
   if (menu->isGameInBackground || menu->isPlayerWon || Player::isShooting || Player::isDead) return;
@@ -161,6 +184,48 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     armed_ = false;
     input.PointerDown(kPlayTap);
   }
+}
+
+// The shell's screens, topmost first: the store's dialog, the rate-us dialog, the policy gate,
+// the tutorial and the shop. True when one of them took this frame.
+bool Bot::Shell(FrameInput& input) {
+  const ShellObjects& shell = game_.shell;
+  if (game_.store && game_.store->dialogShown()) {
+    if (PressIfShown(game_.store->confirmButton(), input) ||
+        PressIfShown(game_.store->cancelButton(), input))
+      waitFrames_ = 20;
+    return true;
+  }
+  if (game_.rateUs && game_.rateUs->shown()) {
+    // One star picked by a seeded draw, then the dialog closed.
+    if (game_.rateUs->litStars() == 0) {
+      std::uniform_int_distribution<int> star(0, 4);
+      if (PressIfShown(game_.rateUs->starButton(star(random_)), input)) waitFrames_ = 20;
+    } else if (PressIfShown(game_.rateUs->closeButton(), input)) {
+      waitFrames_ = 20;
+    }
+    return true;
+  }
+  if (shell.policyScreen && shell.policyScreen->activeInHierarchy()) {
+    if (PressIfShown(shell.acceptPolicy, input)) waitFrames_ = 30;
+    return true;
+  }
+  if (shell.tutorial && shell.tutorial->activeInHierarchy()) {
+    if (PressIfShown(shell.closeTutorial, input)) waitFrames_ = 30;
+    return true;
+  }
+  if (shell.shop && shell.shop->activeInHierarchy()) {
+    // The smallest pack, once per trip; then the shop closes.
+    if (!boughtThisTrip_ && !shell.purchases.empty()) {
+      boughtThisTrip_ = true;
+      if (PressIfShown(shell.purchases.front()->GetComponent<Button>(), input)) waitFrames_ = 20;
+    } else if (PressIfShown(shell.closeShop, input)) {
+      boughtThisTrip_ = false;
+      waitFrames_ = 20;
+    }
+    return true;
+  }
+  return false;
 }
 
 TapScript TapScript::Load(const std::filesystem::path& file) {

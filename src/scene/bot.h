@@ -2,8 +2,9 @@
 // taps when the character faces the door (leading the door by its turn during the flight, with a
 // seeded small reaction delay, so that it sometimes misses), takes or lets go the continue offer
 // by a seeded choice, watches test advertisements to their end and closes them, and on the lose
-// screen presses its control back to the menu. A tap script (lines "frame x y") plays fixed
-// pointer-downs instead.
+// screen presses its control back to the menu. It accepts the privacy policy, closes the
+// tutorial, and now and then buys a token pack in the test store or rates the game. A tap script
+// (lines "frame x y") plays fixed pointer-downs instead.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class Bot {
 
  private:
   bool PressIfShown(const Button* button, FrameInput& input);
+  bool Shell(FrameInput& input);
   // Whether the character will face the door (or, once it is broken, the boss) `frames` from now.
   bool AlignedIn(int frames);
 
@@ -35,7 +37,9 @@ class Bot {
   int waitFrames_ = 0;      // reaction delay before the next tap or press
   bool armed_ = false;      // a tap is decided and waits out the delay
   bool sawLoseScreen_ = false;
-  bool offerDecided_ = false;  // the continue offer of this showing was taken or let go
+  bool offerDecided_ = false;      // the continue offer of this showing was taken or let go
+  bool menuVisitDecided_ = false;  // this visit of the menu had its chance of a shop or rating
+  bool boughtThisTrip_ = false;    // a pack was bought on this trip to the shop
   const SceneObject* lastTarget_ = nullptr;  // what was aimed at in the last frame
   float lastAngle_ = 0.0f;                   // its angle then, degrees
   float lastFacing_ = 0.0f;                  // the character's facing then, degrees

@@ -8,18 +8,22 @@
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/shell/rating_reports.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
 #include "platform/service_settings.h"
 #include "scene/run_statistics.h"
 #include "scene/scene_data.h"
+#include "scene/shell_scene.h"
 #include "scene/sound_clips.h"
 #include "sdk/camera_shaker.h"
 #include "sdk/generated_push_messaging.h"
 #include "sdk/haptics.h"
 #include "sdk/json_lines_attribution.h"
 #include "sdk/json_lines_event_analytics.h"
+#include "sdk/rate_us_window.h"
 #include "sdk/test_ad_mediation.h"
+#include "sdk/test_store.h"
 
 namespace rotunda {
 
@@ -44,6 +48,12 @@ Game::Game(Engine& engine) : engine_(engine) {
   eventAnalytics_ =
       std::make_unique<JsonLinesEventAnalytics>(dataDir / "event-analytics.jsonl", engine.log());
   push_ = std::make_unique<GeneratedPushMessaging>(engine.options().seed, engine.log());
+  store_ = std::make_unique<TestStore>(
+      engine.log(), StoreCatalogue(data),
+      settings ? TestStoreSettings::From(*settings) : TestStoreSettings{});
+  rateUs_ =
+      std::make_unique<RateUsWindow>(engine.log(), *engine.scene().services().device,
+                                     settings ? RateUsSettings::From(*settings) : RateUsSettings{});
 
   Scene& scene = engine.scene();
   Services services = scene.services();
@@ -52,11 +62,16 @@ Game::Game(Engine& engine) : engine_(engine) {
   services.attribution = attribution_.get();
   services.eventAnalytics = eventAnalytics_.get();
   services.pushMessaging = push_.get();
+  services.rateUs = rateUs_.get();
   scene.SetServices(services);
 
   objects_ = BuildGameScene(scene, engine.pictures(), *mixer_, data);
   ads_->Attach(scene);
   push_->Attach(scene);
+  store_->Attach(scene);
+  rateUs_->Attach(scene);
+  objects_.store = store_.get();
+  objects_.rateUs = rateUs_.get();
   objects_.ads = ads_.get();
   statistics_ = scene.CreateObject("Run Statistics")->AddComponent<RunStatistics>();
   statistics_->mainMenu = objects_.mainMenu;
@@ -109,6 +124,9 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   report["eventsSent"] = analytics ? analytics->eventsSent : 0;
   report["eventsAnswered"] = analytics ? analytics->eventsAnswered : 0;
   report["eventsFailed"] = analytics ? analytics->eventsFailed : 0;
+  report["policyAccepted"] = saved::Read(preferences, saved::kAcceptedPolicy) == 1;
+  report["purchases"] = store_->purchasesCompleted();
+  report["ratingsSent"] = objects_.shell.ratings ? objects_.shell.ratings->ratingsSent : 0;
   return report;
 }
 

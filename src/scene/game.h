@@ -1,6 +1,6 @@
-// The game put together on an engine: the SDK stand-ins (test ads, attribution, event analytics,
-// push messaging), the audio mixer with our synthesised clips, the scene from data/scene.json, the
-// bot or a tap script, and the run report.
+// The game put together on an engine: the SDK stand-ins (test ads, test store, rate-us dialog,
+// attribution, event analytics, push messaging), the audio mixer with our synthesised clips, the
+// scene from data/scene.json, the bot or a tap script, and the run report.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,8 @@ class AudioMixer;
 class GeneratedPushMessaging;
 class JsonLinesAttribution;
 class JsonLinesEventAnalytics;
+class RateUsWindow;
+class TestStore;
 class RunStatistics;
 class SdlHaptics;
 class TestAdMediation;
@@ -30,7 +32,7 @@ class Game {
   // The run's figures: frames, seconds, runsStarted, roomsPassed, runsLost, tokens, bestScore,
   // player, doorHits, wallHits, vibrations, shakes, bossesBeaten, unlockedCharacters, isSecretBoss,
   // picturesMade, interstitialsShown, rewardedShown, rewardsPaid (by placement), continues,
-  // eventsSent, eventsAnswered, eventsFailed.
+  // eventsSent, eventsAnswered, eventsFailed, policyAccepted, purchases, ratingsSent.
   nlohmann::ordered_json Report(const RunResult& result) const;
 
  private:
@@ -41,6 +43,8 @@ class Game {
   std::unique_ptr<JsonLinesAttribution> attribution_;
   std::unique_ptr<JsonLinesEventAnalytics> eventAnalytics_;
   std::unique_ptr<GeneratedPushMessaging> push_;
+  std::unique_ptr<TestStore> store_;
+  std::unique_ptr<RateUsWindow> rateUs_;
   GameObjects objects_;
   RunStatistics* statistics_ = nullptr;  // not owned; a component of the scene
 };

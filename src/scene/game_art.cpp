@@ -367,6 +367,19 @@ void PaintRoundIcon(Painter& p, int symbol) {
       p.LineTo(c - w * 0.17f, c + w * 0.17f);
       p.Stroke(ink, w * 0.09f);
       break;
+    case 4:  // shop: a gold token with a plus, "more tokens"
+      p.Circle(c, c, w * 0.24f);
+      p.Fill(Color::Hex(0xffd23f), true);
+      p.Stroke(Color::Hex(0xd08a10), w * 0.04f);
+      p.CenteredText("+", c, c, w * 0.42f, Color::Hex(0x6b4300));
+      break;
+    case 5:  // help: a question mark
+      p.CenteredText("?", c, c, w * 0.5f, ink);
+      break;
+    case 6:  // rate: a star
+      Star(p, c, c, w * 0.27f, w * 0.12f, 5);
+      p.Fill(Color::Hex(0xffd23f));
+      break;
     default:  // settings: a gear
       Star(p, c, c, w * 0.27f, w * 0.2f, 8);
       p.Fill(ink);
@@ -558,6 +571,9 @@ void AddGamePictures(PictureLibrary& pictures) {
   pictures.Add("icon_catalogue", {128, 128, [](Painter& p) { PaintRoundIcon(p, 1); }});
   pictures.Add("icon_settings", {128, 128, [](Painter& p) { PaintRoundIcon(p, 2); }});
   pictures.Add("icon_close", {128, 128, [](Painter& p) { PaintRoundIcon(p, 3); }});
+  pictures.Add("icon_shop", {128, 128, [](Painter& p) { PaintRoundIcon(p, 4); }});
+  pictures.Add("icon_help", {128, 128, [](Painter& p) { PaintRoundIcon(p, 5); }});
+  pictures.Add("icon_rate", {128, 128, [](Painter& p) { PaintRoundIcon(p, 6); }});
   pictures.Add("toggle_on", {160, 80, [](Painter& p) { PaintToggle(p, true); }});
   pictures.Add("toggle_off", {160, 80, [](Painter& p) { PaintToggle(p, false); }});
   pictures.Add("bar_frame", {400, 48, [](Painter& p) { PaintBar(p, false); }});

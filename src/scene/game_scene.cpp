@@ -23,6 +23,7 @@
 #include "game/screens/winning_screen.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/iap_manager.h"
+#include "game/shell/purchase_tracking.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
 #include "platform/animation.h"
@@ -32,6 +33,7 @@
 #include "scene/closable_screen.h"
 #include "scene/collection_scene.h"
 #include "scene/game_art.h"
+#include "scene/shell_scene.h"
 #include "scene/ui_builders.h"
 #include "scene/video_offer.h"
 #include "sdk/camera_shaker.h"
@@ -353,6 +355,7 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   AddImage(coin, "token");
   hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 130);
   hud.tokens->alignment = TextAlignment::Right;
+  tokens->AddComponent<Tokens>()->Reward = hud.tokens;  // follows every credit, wherever made
 
   hud.pauseButton = scene.CreateObject("Pause Button", canvas);
   Place(hud.pauseButton, {0, 1}, {80, -85}, {112, 112});
@@ -396,6 +399,7 @@ struct Menu {
   Button* play = nullptr;
   Button* catalogue = nullptr;
   Button* freeTokens = nullptr;
+  SceneObject* pausePanel = nullptr;
 };
 
 Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* audio) {
@@ -450,12 +454,14 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   settings->music = AddToggle(scene, settingsPanel, "Music", "Music", -130);
   Button* closeSettings = AddButton(scene, settingsPanel, "Close", "DONE", "button_blue", {0.5f, 0},
                                     {0, 80}, {300, 100});
-  SceneObject* pausePanel = AddPanel(scene, o, "Pause Panel", {560, 520});
+  // The pause panel's help control (how to play) is added with the tutorial.
+  SceneObject* pausePanel = AddPanel(scene, o, "Pause Panel", {560, 660});
   AddText(scene, pausePanel, "Heading", "PAUSED", {0.5f, 1}, {0, -80}, 56);
   Button* resume = AddButton(scene, pausePanel, "Resume Button", "RESUME", "button_green",
-                             {0.5f, 0.5f}, {0, 10});
+                             {0.5f, 0.5f}, {0, 30});
   Button* toMenu = AddButton(scene, pausePanel, "Main Menu Button", "MAIN MENU", "button_grey",
-                             {0.5f, 0.5f}, {0, -150});
+                             {0.5f, 0.5f}, {0, -120});
+  menu.pausePanel = pausePanel;
   SceneObject* credits = scene.CreateObject("Credits", o);
   Stretch(credits);
   AddText(scene, credits, "Line", "Tap to launch. Every door pays 40.", {0.5f, 0}, {0, 440}, 30,
@@ -516,8 +522,8 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -110}, 64);
   Button* watch = AddButton(scene, panel, "Watch Video Button", "\u25B6 CONTINUE", "button_blue",
                             {0.5f, 0.5f}, {0, 0});
-  AddText(scene, watch->gameObject(), "Hint", "Watch a short video to play on", {0.5f, 0},
-          {0, -40}, 30, kSoftInk, 560);
+  AddText(scene, watch->gameObject(), "Hint", "Watch a short video to play on", {0.5f, 0}, {0, -40},
+          30, kSoftInk, 560);
   watch->gameObject()->SetActive(false);
   lose->watchVideoButton = watch;
   o->AddComponent<RewardedAdPlace>()->adPlace = RewardedAd::AdPlace::GameLost;
@@ -618,6 +624,8 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   mm->screens = {game.loseScreen->gameObject(), game.winningScreen->gameObject(), secret};
   BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
                        data);
+  game.shell = BuildShell(scene, canvasObject, mm->gameObject(), menu.pausePanel, data,
+                          analytics.attribution);
   mm->canvas = canvas;
   mm->background = background;
   mm->backgroundSprite = "background_menu";

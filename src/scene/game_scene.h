@@ -8,6 +8,7 @@
 #include "platform/painter.h"
 #include "platform/scene.h"
 #include "scene/scene_data.h"
+#include "scene/shell_scene.h"
 
 namespace rotunda {
 
@@ -18,6 +19,7 @@ class CharacterIconPool;
 class LoseScreen;
 class MainMenu;
 class PlayerPool;
+class RateUsWindow;
 class RoomMan;
 class TestAdMediation;
 class WinningScreen;
@@ -38,7 +40,11 @@ struct GameObjects {
   std::vector<Button*> cardButtons;  // the winning screen's three cards
   BossPool* bossPool = nullptr;
   CharacterIconPool* catalogue = nullptr;
-  TestAdMediation* ads = nullptr;  // set by the program's assembly, after the scene is built
+  ShellObjects shell;
+  // Set by the program's assembly, after the scene is built.
+  TestAdMediation* ads = nullptr;
+  TestStore* store = nullptr;
+  RateUsWindow* rateUs = nullptr;
 };
 
 // Builds the scene; throws SceneDataError when a value of `data` is missing or ill-typed.

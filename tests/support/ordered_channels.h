@@ -23,12 +23,14 @@ struct OrderedChannels {
   class Web : public WebRequests {
    public:
     explicit Web(std::vector<std::string>& order) : order_(order) {}
+    nlohmann::json last;  // the last record sent
     std::shared_ptr<const WebReply> Get(const std::string&) override {
       return std::make_shared<WebReply>();
     }
     std::shared_ptr<const WebReply> Post(const std::string&, const std::string& body,
                                          const std::vector<WebHeader>&) override {
-      order_.push_back("own:" + nlohmann::json::parse(body)["EventNameString"].get<std::string>());
+      last = nlohmann::json::parse(body);
+      order_.push_back("own:" + last["EventNameString"].get<std::string>());
       return std::make_shared<WebReply>();
     }
 
@@ -38,12 +40,15 @@ struct OrderedChannels {
   class AttributionSdk : public Attribution {
    public:
     explicit AttributionSdk(std::vector<std::string>& order) : order_(order) {}
+    std::vector<AttributionParameter> last;  // the last event's parameters
     void SetDeveloperKey(std::string_view) override {}
     void SetCustomerUserId(std::string_view) override {}
     void SetAppId(std::string_view) override {}
     void Start(std::string_view, std::string_view) override {}
     void SetUninstallToken(std::string_view) override {}
-    void SendEvent(std::string_view name, const std::vector<AttributionParameter>&) override {
+    void SendEvent(std::string_view name,
+                   const std::vector<AttributionParameter>& parameters) override {
+      last = parameters;
       order_.push_back("attribution:" + std::string(name));
     }
 
@@ -53,7 +58,10 @@ struct OrderedChannels {
   class AnalyticsSdk : public EventAnalytics {
    public:
     explicit AnalyticsSdk(std::vector<std::string>& order) : order_(order) {}
-    void LogEvent(std::string_view name, const std::vector<AnalyticsParameter>&) override {
+    std::vector<AnalyticsParameter> last;  // the last event's parameters
+    void LogEvent(std::string_view name,
+                  const std::vector<AnalyticsParameter>& parameters) override {
+      last = parameters;
       order_.push_back("analytics:" + std::string(name));
     }
 
