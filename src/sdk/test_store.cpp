@@ -2,6 +2,7 @@
 // the store's operations
 #include "sdk/test_store.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -31,6 +32,9 @@ constexpr float kControlWidth = 240.0f;
 constexpr float kControlHeight = 120.0f;
 constexpr float kControlOffset = 140.0f;  // pixels from the panel's centre line, each side
 constexpr float kControlsY = -220.0f;     // pixels from the panel's centre
+constexpr float kLineWidth = 560.0f;      // pixels, each text line of the panel
+constexpr float kProductSize = 44.0f;     // pixels; the largest, for a short title
+constexpr float kStatusSize = 32.0f;      // pixels
 
 // A widget of `size` pixels centred on `anchor` of its parent plus `position`.
 SceneObject* MakeWidget(Scene& scene, SceneObject* parent, const char* name, Vec2 anchor,
@@ -60,8 +64,17 @@ Text* AddLabel(SceneObject* o, std::string text, float size, Color color) {
 
 Text* AddTextLine(Scene& scene, SceneObject* parent, const char* name, std::string text, float y,
                   float size, Color color) {
-  SceneObject* o = MakeWidget(scene, parent, name, {0.5f, 0.5f}, {0, y}, {560, size * 1.5f});
+  SceneObject* o = MakeWidget(scene, parent, name, {0.5f, 0.5f}, {0, y}, {kLineWidth, size * 1.5f});
   return AddLabel(o, std::move(text), size, color);
+}
+
+// Texts do not wrap: a long product id or title gets a smaller font rather than running off the
+// panel. A bold glyph is about 0.63 of the font size wide.
+void SetFitted(Text& line, std::string text, float preferredSize) {
+  const float fitting =
+      kLineWidth / (0.63f * static_cast<float>(std::max<std::size_t>(text.size(), 1)));
+  line.fontSize = std::min(preferredSize, fitting);
+  line.text = std::move(text);
 }
 
 // "Canvas/Shop/Small Pack": where a scene author finds the object a log line names.
@@ -238,17 +251,17 @@ struct TestStore::State {
     if (w.dialog->activeSelf() != dialog.has_value()) w.dialog->SetActive(dialog.has_value());
     if (!dialog) return;
     const StoreProduct* product = Find(dialog->productId);
-    w.product->text = product ? product->title : "";
+    SetFitted(*w.product, product ? product->title : "", kProductSize);
     w.price->text = product ? product->price : "";
     switch (dialog->phase) {
       case Phase::Confirm:
         w.status->text = "";
         break;
       case Phase::UnknownProduct:
-        w.status->text = "Unknown product " + dialog->productId;
+        SetFitted(*w.status, "Unknown product " + dialog->productId, kStatusSize);
         break;
       case Phase::Failed:
-        w.status->text = "Purchase failed (test)";
+        SetFitted(*w.status, "Purchase failed (test)", kStatusSize);
         break;
     }
     const bool confirming = dialog->phase == Phase::Confirm;
@@ -288,9 +301,9 @@ SceneObject* TestStore::State::BuildDialog(Scene& scene, SceneObject* canvas) {
   AddRect(MakeWidget(scene, panel, "Edge", {0.5f, 1.0f}, {0, -4}, {600, 8}), kGold);
   AddTextLine(scene, panel, "Heading", "Test store", 250, 48, kWhite);
   AddTextLine(scene, panel, "Note", "No money is charged", 190, 28, kDim);
-  widgets.product = AddTextLine(scene, panel, "Product", "", 80, 44, kWhite);
+  widgets.product = AddTextLine(scene, panel, "Product", "", 80, kProductSize, kWhite);
   widgets.price = AddTextLine(scene, panel, "Price", "", 10, 40, kGold);
-  widgets.status = AddTextLine(scene, panel, "Status", "", -80, 32, kFailure);
+  widgets.status = AddTextLine(scene, panel, "Status", "", -80, kStatusSize, kFailure);
 
   SceneObject* buy = MakeWidget(scene, panel, "Buy Button", {0.5f, 0.5f},
                                 {-kControlOffset, kControlsY}, {kControlWidth, kControlHeight});
@@ -320,8 +333,9 @@ void TestStore::State::HookPurchaseButtons(Scene& scene) {
     }
     hooks.push_back({button, button->onClick.AddListener([this, purchase] { Press(*purchase); })});
   }
-  log.Info("test store: " + std::to_string(hooks.size()) + " purchase buttons, " +
-           std::to_string(catalogue.size()) + " products; no money is charged");
+  log.Info("test store: purchase buttons hooked: " + std::to_string(hooks.size()) +
+           "; products in the catalogue: " + std::to_string(catalogue.size()) +
+           "; no money is charged");
 }
 
 // --- The store's operations -------------------------------------------------------------------

@@ -256,7 +256,7 @@ TEST(TestStore, ButtonsOfInactiveObjectsAreHookedAndOnesWithoutAButtonAreNamed) 
 
   EXPECT_THAT(stage.attachLines,
               ElementsAre(HasSubstr("Canvas/Shop/Price Label Only has no Button"),
-                          HasSubstr("3 purchase buttons, 3 products")));
+                          HasSubstr("purchase buttons hooked: 3; products in the catalogue: 3")));
 }
 
 TEST(TestStore, WhileTheDialogIsUpOtherPurchaseButtonsDoNothing) {
