@@ -152,7 +152,7 @@ void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
   Stretch(o);
   o->SetActive(false);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
-  SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 300.0f + 150.0f * products.size()});
+  SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 340.0f + 150.0f * products.size()});
   panel->AddComponent<ShopPanel>();
   AddText(scene, panel, "Heading", "SHOP", {0.5f, 1}, {0, -70}, 56);
   // The balance, kept current by Tokens whatever credits it.
@@ -165,7 +165,9 @@ void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
   counter->Reward = AddText(scene, balance, "Amount", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 220);
 
   SceneObject* list = scene.CreateObject("Products", panel);
-  Place(list, {0.5f, 1}, {0, -180}, {540, 150.0f * products.size()});
+  // Place puts a widget's centre at the anchor: the list's top edge sits 180 below the panel's.
+  const float listHeight = 150.0f * products.size();
+  Place(list, {0.5f, 1}, {0, -180 - listHeight / 2}, {540, listHeight});
   list->AddComponent<Scrolling>()->viewPort = list;
   for (std::size_t i = 0; i < products.size(); ++i)
     shell.purchases.push_back(
@@ -190,7 +192,6 @@ ShellObjects BuildShell(Scene& scene, SceneObject* canvas, SceneObject* menu,
                         SceneObject* pausePanel, const SceneValue& data,
                         AttributionInitialization* attribution) {
   ShellObjects shell;
-  BuildShop(scene, menu, data, attribution, shell);
 
   // Rate us, from the menu; the dialog's ratings are reported by RatingReports.
   // In the top bar, between the free tokens and the balance.
@@ -208,6 +209,8 @@ ShellObjects BuildShell(Scene& scene, SceneObject* canvas, SceneObject* menu,
                                 "button_blue", {0.5f, 0.5f}, {0, 180}, {400, 110});
   pauseHelp->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
 
+  // Last among the menu's controls, so that the open shop covers them all.
+  BuildShop(scene, menu, data, attribution, shell);
   BuildPolicyScreen(scene, canvas, tutorials->gameObject(), shell);
   return shell;
 }

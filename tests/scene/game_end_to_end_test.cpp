@@ -54,6 +54,8 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
   EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
   EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
   EXPECT_EQ(r["player"], "0Common");
+  EXPECT_TRUE(r["policyAccepted"].get<bool>());  // the bot accepted the gate of the first launch
+  EXPECT_GE(r["purchases"].get<int>(), 1);       // and bought a pack in the test store
 
   // A second launch on the same data directory starts from the stored balance.
   const auto again = Play(dir / "data", dir / "again.json", 2, 7);
