@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rotunda-services --port P --db FILE [--tls-port P2 --cert F --key F] "
-    "[--remote-settings F] [--host H] [--ready-file F]";
+    "[--remote-settings F] [--host H] [--ready-file F] [--clock \"yyyy-MM-dd HH:mm:ss\"] "
+    "[--clock-offset SECONDS]";
 
 bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   rotunda::services::ServicesOptions o;
   int tlsPort = 0;
   std::string readyFile;
-  std::string db, cert, key, remoteSettings;
+  std::string db, cert, key, remoteSettings, clock;
   CLI::App app{
       "rotunda-services: the game's analytics endpoint, time service, remote settings and "
       "privacy page, on loopback unless --host says otherwise."};
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
   app.add_option("--host", o.host, "Address to listen on (default 127.0.0.1, loopback)");
   app.add_option("--ready-file", readyFile,
                  "Once listening, write the URLs here as JSON {\"http\": ..., \"https\": ...}");
+  auto* clockOption = app.add_option(
+      "--clock", clock,
+      "The time service answers this local date and time, \"yyyy-MM-dd HH:mm:ss\", standing still "
+      "(POST /clock moves it)");
+  app.add_option("--clock-offset", o.clockOffsetSeconds,
+                 "Seconds added to the time service's answer (negative: back)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -65,6 +72,16 @@ int main(int argc, char** argv) {
     std::cerr << "rotunda-services: " << e.what() << "\n"
               << kUsage << "\nRun with --help for more information.\n";
     return 2;
+  }
+  if (*clockOption) {
+    o.clockAt = rotunda::services::ParseClockText(clock);
+    if (!o.clockAt) {
+      std::cerr << "rotunda-services: --clock: \"" << clock
+                << "\" is not a date and time; expected \"yyyy-MM-dd HH:mm:ss\", a day the "
+                   "month has\n"
+                << kUsage << "\n";
+      return 2;
+    }
   }
   o.dbFile = db;
   o.remoteSettingsFile = remoteSettings;
@@ -89,6 +106,12 @@ int main(int argc, char** argv) {
   std::cout << "rotunda-services: listening on " << server->httpUrl();
   if (!server->httpsUrl().empty()) std::cout << " and " << server->httpsUrl();
   std::cout << " (records in " << o.dbFile.string() << ")" << std::endl;
+  if (o.clockAt || o.clockOffsetSeconds != 0) {
+    std::cout << "rotunda-services: the time service's clock is "
+              << (o.clockAt ? "held at " + clock : std::string("the local clock"));
+    if (o.clockOffsetSeconds != 0) std::cout << " moved by " << o.clockOffsetSeconds << " s";
+    std::cout << std::endl;
+  }
   if (!readyFile.empty()) {
     try {
       rotunda::services::WriteReadyFile(readyFile, server->httpUrl(), server->httpsUrl());

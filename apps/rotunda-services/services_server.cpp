@@ -1,6 +1,7 @@
 // rotunda-services' routes, record check and SQLite store.
 //
-// Sections: record check · time text · event store · privacy page · routes · server · ready file
+// Sections: record check · time text and clock · event store · privacy page · routes · server ·
+// ready file
 #include "services_server.h"
 
 #include <httplib.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -106,7 +108,7 @@ std::optional<std::string> FindRecordProblem(std::string_view body) {
   return FindMembersProblem(record);
 }
 
-// ---- time text ----
+// ---- time text and clock ----
 
 std::string TimeServiceText(const std::tm& local) {
   char text[48];
@@ -115,7 +117,79 @@ std::string TimeServiceText(const std::tm& local) {
   return text;
 }
 
+std::tm AddSeconds(const std::tm& local, std::int64_t seconds) {
+  // The fields are read as UTC, where every day has 86400 seconds.
+  std::tm fields = local;
+  fields.tm_isdst = 0;
+  const std::time_t moved = timegm(&fields) + static_cast<std::time_t>(seconds);
+  std::tm result{};
+  gmtime_r(&moved, &result);
+  return result;
+}
+
 namespace {
+
+// Digits at [from, from + count) of text, as a number; none unless all are digits.
+std::optional<int> DigitsAt(std::string_view text, std::size_t from, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::tm> ParseClockText(std::string_view text) {
+  constexpr std::string_view kShape = "yyyy-MM-dd HH:mm:ss";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i : {4, 7, 10, 13, 16})
+    if (text[i] != kShape[i]) return std::nullopt;
+  const auto year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
+  const auto hour = DigitsAt(text, 11, 2), minute = DigitsAt(text, 14, 2),
+             second = DigitsAt(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  std::tm t{};
+  t.tm_year = *year - 1900;
+  t.tm_mon = *month - 1;
+  t.tm_mday = *day;
+  t.tm_hour = *hour;
+  t.tm_min = *minute;
+  t.tm_sec = *second;
+  // A day the month does not have (30 February) comes back as another day.
+  const std::tm normal = AddSeconds(t, 0);
+  if (normal.tm_year != t.tm_year || normal.tm_mon != t.tm_mon || normal.tm_mday != t.tm_mday)
+    return std::nullopt;
+  return normal;
+}
+
+bool IsLoopbackAddress(std::string_view address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+namespace {
+
+constexpr const char* kClockForm = "\"yyyy-MM-dd HH:mm:ss\"";
+
+// Ten thousand years either way: further than any four-digit year, and far from overflowing.
+constexpr double kLongestOffsetSeconds = 1e4 * 366 * 86400;
+
+std::optional<std::string> FindOffsetProblem(double seconds) {
+  if (std::abs(seconds) <= kLongestOffsetSeconds) return std::nullopt;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", seconds);
+  return std::string("the clock offset ") + text + " s is beyond ten thousand years";
+}
+
+// The game compares the service's dates as numbers of their digits: the year keeps four.
+std::optional<std::string> FindClockProblem(const std::tm& answer) {
+  const int year = answer.tm_year + 1900;
+  if (year >= 1000 && year <= 9999) return std::nullopt;
+  return "the clock would answer the year " + std::to_string(year) +
+         "; the time service writes years 1000 to 9999";
+}
 
 std::tm SystemLocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -294,7 +368,7 @@ httplib::Server::HandlerResponse ExplainError(const httplib::Request& req, httpl
       text = "no such page: " + req.path +
              " (this server answers GET /time.php, /events, /remote-settings.json, "
              "/privacy-policy and POST " +
-             kRecordPath + ")";
+             kRecordPath + ", /clock)";
       break;
     case 413:
       text = TooLargeText();
@@ -388,8 +462,69 @@ struct ServicesServer::Impl {
   int port = 0;
   int tlsPort = 0;
 
+  std::mutex clockMutex;  // the clock is read and moved from the server's threads
+  std::optional<std::tm> clockAt;
+  std::int64_t clockOffset = 0;
+
   explicit Impl(ServicesOptions o) : options(std::move(o)), store(options.dbFile) {
     if (!options.localNow) options.localNow = SystemLocalNow;
+    clockAt = options.clockAt;
+    clockOffset = options.clockOffsetSeconds;
+    auto problem = FindOffsetProblem(static_cast<double>(clockOffset));
+    if (!problem) problem = FindClockProblem(ClockNow());
+    if (problem) throw ServicesError(*problem + " (choose another --clock or --clock-offset)");
+  }
+
+  std::tm ClockNow() {
+    std::lock_guard lock(clockMutex);
+    return AddSeconds(clockAt ? *clockAt : options.localNow(), clockOffset);
+  }
+
+  // POST /clock: {"offset": seconds} and/or {"at": "yyyy-MM-dd HH:mm:ss" or null}. "at" holds the
+  // clock there (null lets it run again) and, given alone, clears the offset, so the answer is
+  // exactly that time; "offset" alone keeps the clock held or running as it was.
+  void MoveClock(const httplib::Request& req, httplib::Response& res) {
+    if (!IsLoopbackAddress(req.remote_addr)) {
+      res.status = 403;
+      res.set_content("the clock can only be moved from this machine (loopback)\n", kTextType);
+      return;
+    }
+    const auto refuse = [&res](const std::string& why) {
+      res.status = 400;
+      res.set_content("cannot move the clock: " + why +
+                          "; expected {\"offset\": whole seconds} and/or {\"at\": " + kClockForm +
+                          " or null}\n",
+                      kTextType);
+    };
+    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) return refuse("the body is not JSON");
+    if (!body.is_object()) return refuse("the body must be a JSON object, got " + Described(body));
+    for (const auto& [name, value] : body.items())
+      if (name != "offset" && name != "at") return refuse("unexpected member \"" + name + "\"");
+    if (body.empty()) return refuse("the body is empty");
+
+    std::lock_guard lock(clockMutex);
+    std::optional<std::tm> at = clockAt;
+    std::int64_t offset = clockOffset;
+    if (const auto it = body.find("at"); it != body.end()) {
+      if (it->is_null()) {
+        at.reset();
+      } else if (!it->is_string() || !(at = ParseClockText(it->get<std::string>()))) {
+        return refuse("\"at\" is " +
+                      (it->is_string() ? "\"" + it->get<std::string>() + "\"" : Described(*it)));
+      }
+      offset = 0;
+    }
+    if (const auto it = body.find("offset"); it != body.end()) {
+      if (!it->is_number_integer()) return refuse("\"offset\" is " + Described(*it));
+      if (auto problem = FindOffsetProblem(it->get<double>())) return refuse(*problem);
+      offset = it->get<std::int64_t>();
+    }
+    const std::tm answer = AddSeconds(at ? *at : options.localNow(), offset);
+    if (auto problem = FindClockProblem(answer)) return refuse(*problem);
+    clockAt = at;
+    clockOffset = offset;
+    res.set_content(TimeServiceText(answer), kTextType);
   }
 
   void AddRoutes(httplib::Server& server) {
@@ -410,7 +545,10 @@ struct ServicesServer::Impl {
           res.set_content(what + "\n", kTextType);
         });
     server.Get("/time.php", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(TimeServiceText(options.localNow()), kTextType);
+      res.set_content(TimeServiceText(ClockNow()), kTextType);
+    });
+    server.Post("/clock", [this](const httplib::Request& req, httplib::Response& res) {
+      MoveClock(req, res);
     });
     server.Post(kRecordPath, [this](const httplib::Request&, httplib::Response& res,
                                     const httplib::ContentReader& reader) {

@@ -7,10 +7,13 @@
 // [x] GET /events (the kept bodies, oldest first), /time.php, /remote-settings.json,
 //     /privacy-policy
 // [x] loopback unless told otherwise; port 0 picks a free port; the server's clock can be injected
+// [x] the time service's clock held at a date and time or moved by an offset, at start-up or by
+//     POST /clock from this machine (the answer is the new time)
 // [x] SQL through prepared statements only: a record's text never becomes SQL
 // [ ] authentication, [ ] deleting records, [ ] client certificates, [ ] more than one store
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -40,6 +43,10 @@ struct ServicesOptions {
   std::filesystem::path dbFile;    // SQLite file of the received records; made when missing
   std::filesystem::path remoteSettingsFile;  // served at /remote-settings.json; empty: 404
   std::function<std::tm()> localNow;  // the server's local date and time; empty: the system clock
+  // The time service's clock: held at clockAt when set (it does not run), otherwise localNow;
+  // either moved by clockOffsetSeconds. Its answer must keep a four-digit year.
+  std::optional<std::tm> clockAt;
+  std::int64_t clockOffsetSeconds = 0;  // seconds, negative moves it back
 };
 
 // What is wrong with an analytics record body, in one sentence; none when it has the record's
@@ -48,6 +55,17 @@ std::optional<std::string> FindRecordProblem(std::string_view body);
 
 // "yyyy-MM-dd/HH:mm:ss", the time service's reply.
 std::string TimeServiceText(const std::tm& local);
+
+// "yyyy-MM-dd HH:mm:ss" (the form of --clock and of POST /clock's "at") as a date and time; none
+// when the text has another form or names no such day or time of day.
+std::optional<std::tm> ParseClockText(std::string_view text);
+
+// `local` moved by `seconds` on the calendar: days, months and years carry over; no daylight
+// saving applies, so a test clock moves by exactly that much.
+std::tm AddSeconds(const std::tm& local, std::int64_t seconds);
+
+// Whether a peer's address is this machine's loopback: 127.0.0.0/8, ::1 or ::ffff:127.x.x.x.
+bool IsLoopbackAddress(std::string_view address);
 
 // The received records, in one SQLite file. Safe to call from several threads.
 class EventStore {

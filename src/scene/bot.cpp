@@ -102,6 +102,11 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     return;
   }
   if (Shell(input)) return;
+  // The secret-character screen draws over the winning screen: its control goes first.
+  if (PressIfShown(game_.secretContinueButton, input)) {
+    waitFrames_ = 30;
+    return;
+  }
   // The winning screen: turn one card; the screen closes by itself after the reveal.
   if (game_.winningScreen && game_.winningScreen->gameObject()->activeInHierarchy()) {
     std::vector<Button*> pressable;
@@ -111,12 +116,6 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     std::uniform_int_distribution<std::size_t> pick(0, pressable.size() - 1);
     if (PressIfShown(pressable[pick(random_)], input)) waitFrames_ = 30;
     return;
-  }
-  for (Button* close : game_.placeholderCloseButtons) {
-    if (PressIfShown(close, input)) {
-      waitFrames_ = 30;
-      return;
-    }
   }
   if (!game_.loseScreen->gameObject()->activeInHierarchy()) {
     // Continued through a video: the next loss is a new showing.

@@ -4,13 +4,17 @@
 #include <string>
 
 #include "game/ads/rewarded_ad.h"
+#include "game/collection/boss_icon_pool.h"
 #include "game/collection/character_icon.h"
 #include "game/collection/character_icon_pool.h"
+#include "game/collection/legendary_character.h"
+#include "game/collection/secret_character_mission.h"
 #include "game/combat/boss.h"
 #include "game/combat/boss_pool.h"
 #include "game/screens/winning_screen.h"
 #include "platform/drawing.h"
 #include "platform/physics.h"
+#include "platform/store_purchasing.h"
 #include "platform/ui.h"
 #include "scene/game_art.h"
 #include "scene/grid_scroll.h"
@@ -119,13 +123,208 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
   return screen;
 }
 
+SecretScreen BuildSecretScreen(Scene& scene, SceneObject* canvas) {
+  SecretScreen secret;
+  SceneObject* o = scene.CreateObject("Secret Character Screen", canvas);
+  Stretch(o);
+  o->SetActive(false);
+  AddBackdrop(scene, o, "Backdrop", 0.6f);
+  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 700});
+  AddText(scene, panel, "Heading", "MILESTONE!", {0.5f, 1}, {0, -80}, 56);
+  auto* mission = o->AddComponent<SecretCharacterMission>();
+  SceneObject* picture = scene.CreateObject("Picture", panel);
+  Place(picture, {0.5f, 1}, {0, -260}, {220, 220});
+  mission->secretChacaterImage = AddImage(picture, "");
+  mission->secretChacaterImage->preserveAspect = true;
+  mission->messageText = AddText(scene, panel, "Line", "", {0.5f, 0.5f}, {0, -70}, 30, kInk, 560);
+  secret.use = AddButton(scene, panel, "Use Button", "PLAY AS", "button_blue", {0.5f, 0},
+                         {-130, 90}, {240, 100});
+  secret.proceed = AddButton(scene, panel, "Continue Button", "CONTINUE", "button_green", {0.5f, 0},
+                             {130, 90}, {240, 100});
+  secret.use->onClick.AddListener([mission] { mission->UseSecretCharacter(); });
+  secret.proceed->onClick.AddListener([mission, o] {
+    mission->ActivatePlayer();
+    o->SetActive(false);
+  });
+  secret.screen = o;
+  return secret;
+}
+
+// The trophies: one entry per boss, from the bosses' names in the scene data. The details area
+// at the top stays on while the screen shows (the entries find it by its tag at their first
+// frame) and shows the last trophy pressed.
+void BuildTrophiesScreen(Scene& scene, SceneObject* catalogueScreen, const SceneValue& data) {
+  SceneObject* o = AddScreen(scene, catalogueScreen, "Trophies Screen");
+  AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x161b2e);
+  AddText(scene, o, "Heading", "TROPHIES", {0.5f, 1}, {-50, -90}, 56);
+  Close(AddIcon(scene, o, "Close Button", "icon_close", {1, 1}, {-80, -90}), o);
+
+  SceneObject* details = scene.CreateObject("Boss States Panel", o);
+  details->SetTag("BossStatesPanel");
+  Place(details, {0.5f, 1}, {0, -260}, {600, 200});
+  SceneObject* picture = scene.CreateObject("Picture", details);  // first child
+  Place(picture, {0, 0.5f}, {100, 0}, {170, 170});
+  AddImage(picture, "trophy_locked")->preserveAspect = true;
+  AddText(scene, details, "Name", "Tap a trophy", {0, 0.5f}, {390, 0}, 38, kInk, 400);  // second
+
+  SceneObject* grid = scene.CreateObject("Grid", o);
+  Place(grid, {0.5f, 1}, {0, -400}, {660, 700})->pivot = {0.5f, 1};
+  auto* layout = grid->AddComponent<GridScroll>();
+  layout->columns = 5;
+  layout->cell = {112, 112};
+  layout->spacing = {16, 16};
+  layout->visibleRows = 6;
+
+  // Awake on a hidden screen would wait for its first opening; the pool must be there at once.
+  SceneObject* holder = scene.CreateObject("Boss Icon Pool");
+  auto* pool = holder->AddComponent<BossIconPool>();
+  const char* templates[] = {"CommonBossIcon", "RareBossIcon", "EpicBossIcon", "SecretBossIcon"};
+  const SceneValue pools = data.At("bossPools");
+  if (pools.Size() != 4)
+    throw SceneDataError(pools.path() +
+                         ": four boss pools are needed (common, rare, epic, secret)");
+  for (int p = 0; p < 4; ++p) {
+    const SceneValue entry = pools.At(p);
+    std::vector<std::string> unlocked, locked;
+    for (int i = 0; i < 12; ++i) {
+      unlocked.push_back(i < entry.Int("size") ? BossPictureName(p, i) : "trophy_locked");
+      locked.push_back("trophy_locked");
+    }
+    scene.AddTemplate(templates[p], [unlocked, locked](Scene&, SceneObject& root) {
+      root.AddComponent<RectTransform>();
+      AddImage(&root, "trophy_locked")->preserveAspect = true;
+      root.AddComponent<Button>();
+      auto* icon = root.AddComponent<BossIcon>();
+      icon->unlockedSprites = unlocked;
+      icon->lockedSprites = locked;
+    });
+    BossIconPool::Pool record;
+    record.size = entry.Int("size");
+    record.template_ = templates[p];
+    record.parent = grid;
+    record.bossesNames = entry.At("bosses").Strings();
+    if (static_cast<int>(record.bossesNames.size()) != record.size)
+      throw SceneDataError(entry.path() + ".bosses: " + std::to_string(record.size) +
+                           " names are needed (the pool's size)");
+    pool->pools.push_back(std::move(record));
+  }
+}
+
+// The twelve legendary characters: entries that show the videos still needed, the offer panel
+// (watch a video or buy), the use panel and the details panel.
+void BuildLegendaryScreen(Scene& scene, SceneObject* catalogueScreen, CharacterIconPool* catalogue,
+                          const SceneValue& data, AttributionInitialization* attribution) {
+  SceneObject* o = AddScreen(scene, catalogueScreen, "Legendary Screen");
+  AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x1d1630);
+  AddText(scene, o, "Heading", "LEGENDS", {0.5f, 1}, {-50, -90}, 56);
+  Close(AddIcon(scene, o, "Close Button", "icon_close", {1, 1}, {-80, -90}), o);
+  AddText(scene, o, "Hint", "Watch videos or buy one to unlock it", {0.5f, 1}, {0, -160}, 28,
+          kSoftInk);
+
+  // The grid first: the panels draw over it and take its presses.
+  SceneObject* grid = scene.CreateObject("Grid", o);
+  Place(grid, {0.5f, 1}, {0, -220}, {640, 640})->pivot = {0.5f, 1};
+  auto* layout = grid->AddComponent<GridScroll>();
+  layout->columns = 4;
+  layout->cell = {140, 170};
+  layout->visibleRows = 3;
+  // The offer panel of a locked character, found by its name by the rewarded video's reward.
+  SceneObject* offer = scene.CreateObject("LegendaryCharacter Panel", o);
+  Stretch(offer);
+  offer->SetActive(false);
+  AddBackdrop(scene, offer, "Backdrop", 0.6f);
+  auto* panel = offer->AddComponent<LegendaryCharacterPanel>();
+  SceneObject* card = AddPanel(scene, offer, "Offer", {560, 620});
+  panel->attributionInitialization = attribution;
+  SceneObject* offerPicture = scene.CreateObject("Picture", card);
+  Place(offerPicture, {0.5f, 1}, {0, -150}, {180, 180});
+  panel->legendaryCharacterImage = AddImage(offerPicture, "");
+  panel->legendaryCharacterImage->preserveAspect = true;
+  panel->watchVideosTxt = AddText(scene, card, "Videos", "", {0.5f, 1}, {0, -280}, 36);
+  panel->purchaseTxt =
+      AddText(scene, card, "Purchase Text", "", {0.5f, 1}, {0, -320}, 26, kSoftInk);
+  Button* watch = AddButton(scene, card, "Watch Video Button", "\u25B6 WATCH A VIDEO",
+                            "button_blue", {0.5f, 0}, {0, 230}, {420, 100});
+  auto* place = watch->gameObject()->AddComponent<RewardedAdPlace>();
+  place->adPlace = RewardedAd::AdPlace::UnlockLegendaryCharacter;
+  watch->onClick.AddListener([place] {
+    RewardedAd::rewardedAd->ShowRewardedAd();
+    place->SetAdPlace();
+  });
+  Button* buy = AddButton(scene, card, "Buy Button", "BUY \u00B7 1,99 \u20AC", "button_green",
+                          {0.5f, 0}, {0, 120}, {420, 100});
+  panel->iapButton = buy->gameObject()->AddComponent<PurchaseButton>();
+  panel->iapButton->onPurchaseComplete.AddListener(
+      [panel](const std::string&) { panel->PurchaseLegendaryCharacter(); });
+  Close(AddIcon(scene, card, "Close", "icon_close", {1, 1}, {-50, -50}), offer);
+
+  // The use panel: child 0 the picture, child 1 the button that plays the character.
+  SceneObject* use = AddPanel(scene, o, "Unlock Legendary Character Panel", {540, 200});
+  use->GetComponent<RectTransform>()->anchoredPosition = {0, -420};
+  use->SetActive(false);
+  Image* useImage = AddImage(scene.CreateObject("Picture", use), "");
+  Place(useImage->gameObject(), {0, 0.5f}, {110, 0}, {150, 150});
+  Button* play = AddButton(scene, use, "Use Button", "PLAY AS", "button_green", {0.5f, 0.5f},
+                           {80, 0}, {320, 110});
+  play->onClick.AddListener([use, offer] {
+    use->SetActive(false);
+    offer->SetActive(false);
+  });
+  panel->UnlockLegendaryCharacterPanel = use;
+
+  // The details panel of an unlocked legendary character (the catalogue hides it when one of
+  // its own entries is pressed).
+  SceneObject* details = AddPanel(scene, o, "Legendary Character States Panel", {540, 430});
+  details->GetComponent<RectTransform>()->anchoredPosition = {0, 60};
+  details->SetActive(false);
+  auto* states = details->AddComponent<LegendaryCharacterStatesPanel>();
+  SceneObject* statesPicture = scene.CreateObject("Picture", details);
+  Place(statesPicture, {0.5f, 1}, {0, -110}, {160, 160});
+  states->CharacterImage = AddImage(statesPicture, "");
+  states->CharacterImage->preserveAspect = true;
+  states->CharacterNameText = AddText(scene, details, "Name", "", {0.5f, 0.5f}, {0, -50}, 34);
+  states->CharacterSpeedText =
+      AddText(scene, details, "Speed", "", {0.5f, 0.5f}, {0, -100}, 28, kSoftInk);
+  states->CharacterShootingText =
+      AddText(scene, details, "Shooting Speed", "", {0.5f, 0.5f}, {0, -140}, 28, kSoftInk);
+  Close(AddIcon(scene, details, "Close", "icon_close", {1, 1}, {-50, -50}), details);
+  catalogue->LegendaryCharacterStatesPanel = details;
+
+  const SceneValue offers = data.At("legendary");
+  if (offers.Size() != 12)
+    throw SceneDataError(offers.path() + ": twelve legendary characters are needed");
+  for (int i = 0; i < 12; ++i) {
+    const SceneValue entry = offers.At(i);
+    SceneObject* cell = scene.CreateObject("Legendary " + std::to_string(i), grid);
+    cell->AddComponent<RectTransform>();
+    AddImage(cell, LockedPictureName(0))->preserveAspect = true;
+    Button* press = cell->AddComponent<Button>();
+    auto* icon = cell->AddComponent<LegendaryCharacterIcon>();
+    icon->charName = std::to_string(i);
+    icon->lockedSprite = LockedPictureName(0);
+    icon->unlockedSprite = CharacterPictureName(0, i);
+    icon->maxVideosNum = entry.Int("videos");
+    icon->productId = entry.String("productId");
+    icon->LegendaryCharacterPanel = offer;
+    icon->UnlockLegendaryCharacterPanel = use;
+    icon->displayText = AddText(scene, cell, "Videos", "", {0.5f, 0}, {0, -14}, 24, kSoftInk, 160);
+    press->onClick.AddListener([panel, states, details, icon, i] {
+      panel->SetID(i);
+      states->SetID(i);
+      if (icon->flag == 1) details->SetActive(true);
+    });
+    panel->icons.push_back(icon);
+    states->icons.push_back(icon);
+  }
+}
+
 CharacterIconPool* CreateCataloguePool(Scene& scene) {
   return scene.CreateObject("Character Icon Pool")->AddComponent<CharacterIconPool>();
 }
 
 void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
                           CharacterIconPool* catalogue, WinningScreen* winning,
-                          const SceneValue& data) {
+                          const SceneValue& data, AttributionInitialization* attribution) {
   SceneObject* o = AddScreen(scene, menu, "Catalogue Screen");
   AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x161b2e);
   AddText(scene, o, "Heading", "CHARACTERS", {0.5f, 1}, {-50, -90}, 56);
@@ -200,11 +399,6 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   catalogue->CharacterStatesPanel = details;
   Button* closeDetails = AddIcon(scene, details, "Close", "icon_close", {1, 1}, {-50, -50});
 
-  SceneObject* legendary = scene.CreateObject("Legendary Character States Panel", o);
-  Stretch(legendary);
-  legendary->SetActive(false);
-  catalogue->LegendaryCharacterStatesPanel = legendary;
-
   // The use panel: child 0 the picture, child 1 the button that plays the character.
   SceneObject* use = AddPanel(scene, o, "Unlock Character Panel", {540, 200});
   use->GetComponent<RectTransform>()->anchoredPosition = {-40, -250};
@@ -253,6 +447,18 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   usePurchased->onClick.AddListener(closePurchase);
   keep->onClick.AddListener(closePurchase);
   buyButton->onClick.AddListener([winning, purchase] { winning->PurchaseCharacter(purchase); });
+
+  // The legends and the trophies, each a screen of its own over the catalogue.
+  Button* openLegends = AddButton(scene, o, "Legends Button", "LEGENDS", "button_blue", {0, 0},
+                                  {150, 250}, {240, 90});
+  Button* openTrophies = AddButton(scene, o, "Trophies Button", "TROPHIES", "button_blue", {1, 0},
+                                   {-150, 250}, {240, 90});
+  BuildLegendaryScreen(scene, o, catalogue, data, attribution);
+  SceneObject* legends = o->GetChild(o->children().size() - 1);
+  BuildTrophiesScreen(scene, o, data);
+  SceneObject* trophies = o->GetChild(o->children().size() - 1);
+  openLegends->onClick.AddListener([legends] { legends->SetActive(true); });
+  openTrophies->onClick.AddListener([trophies] { trophies->SetActive(true); });
 }
 
 }  // namespace rotunda

@@ -8,6 +8,7 @@
 namespace rotunda {
 
 class BossPool;
+class AttributionInitialization;
 class Button;
 class CharacterIconPool;
 class WinningScreen;
@@ -24,10 +25,18 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
 // by BuildCatalogueScreen under the menu, once the menu exists.
 CharacterIconPool* CreateCataloguePool(Scene& scene);
 
+// The secret-character screen (MainMenu::screens[2]) with its use and continue controls.
+struct SecretScreen {
+  SceneObject* screen = nullptr;
+  Button* use = nullptr;
+  Button* proceed = nullptr;  // resumes the run and closes the screen
+};
+SecretScreen BuildSecretScreen(Scene& scene, SceneObject* canvas);
+
 // The catalogue screen under `menu`, opened by `openButton` (the menu's icons[1]); its
 // buy-a-character button calls the winning screen's purchase.
 void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
                           CharacterIconPool* catalogue, WinningScreen* winning,
-                          const SceneValue& data);
+                          const SceneValue& data, AttributionInitialization* attribution);
 
 }  // namespace rotunda

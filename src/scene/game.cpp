@@ -3,6 +3,7 @@
 #include "engine/mixer_audio.h"
 #include "game/ads/rewarded_ad.h"
 #include "game/analytics/quillon_analytics.h"
+#include "game/collection/boss_icon_pool.h"
 #include "game/combat/boss_pool.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
@@ -127,6 +128,16 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   report["policyAccepted"] = saved::Read(preferences, saved::kAcceptedPolicy) == 1;
   report["purchases"] = store_->purchasesCompleted();
   report["ratingsSent"] = objects_.shell.ratings ? objects_.shell.ratings->ratingsSent : 0;
+  int trophies = 0;
+  if (const BossIconPool* pool = BossIconPool::bossIconPool)
+    for (const auto& trophyPool : pool->pools)
+      for (const std::string& name : trophyPool.bossesNames)
+        trophies += preferences.GetInt(saved::BossTrophyKey(name), 0) != 0;
+  report["trophiesUnlocked"] = trophies;
+  int legends = 0;
+  for (int i = 0; i < 12; ++i)
+    legends += preferences.GetInt(saved::LegendaryUnlockedKey(std::to_string(i)), 0) == 1;
+  report["legendaryUnlocked"] = legends;
   return report;
 }
 

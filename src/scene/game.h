@@ -32,7 +32,8 @@ class Game {
   // The run's figures: frames, seconds, runsStarted, roomsPassed, runsLost, tokens, bestScore,
   // player, doorHits, wallHits, vibrations, shakes, bossesBeaten, unlockedCharacters, isSecretBoss,
   // picturesMade, interstitialsShown, rewardedShown, rewardsPaid (by placement), continues,
-  // eventsSent, eventsAnswered, eventsFailed, policyAccepted, purchases, ratingsSent.
+  // eventsSent, eventsAnswered, eventsFailed, policyAccepted, purchases, ratingsSent,
+  // trophiesUnlocked, legendaryUnlocked.
   nlohmann::ordered_json Report(const RunResult& result) const;
 
  private:

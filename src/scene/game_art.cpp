@@ -581,6 +581,20 @@ void AddGamePictures(PictureLibrary& pictures) {
   pictures.Add("token", {96, 96, PaintToken});
   pictures.Add("new_mark", {64, 64, PaintNewMark});
   pictures.Add("card_back", {200, 280, PaintCardBack});
+  // A trophy still to win: a dim cup with a question mark.
+  pictures.Add("trophy_locked", {160, 160, [](Painter& p) {
+                                   const Color dim = Color::Hex(0x59607a);
+                                   p.Circle(80, 80, 74);
+                                   p.Fill(Color::Hex(0x222842), true);
+                                   p.Stroke(dim, 5);
+                                   p.RoundedRectangle(50, 40, 60, 56, 18);
+                                   p.Fill(dim);
+                                   p.Rectangle(74, 94, 12, 18);
+                                   p.Fill(dim);
+                                   p.RoundedRectangle(56, 110, 48, 12, 4);
+                                   p.Fill(dim);
+                                   p.CenteredText("?", 80, 68, 40, Color::Hex(0x222842));
+                                 }});
   for (int rarity = 0; rarity < 5; ++rarity)
     pictures.Add(LockedPictureName(rarity),
                  {160, 160, [rarity](Painter& p) { PaintLocked(p, rarity); }});

@@ -30,7 +30,6 @@
 #include "platform/drawing.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
-#include "scene/closable_screen.h"
 #include "scene/collection_scene.h"
 #include "scene/game_art.h"
 #include "scene/shell_scene.h"
@@ -559,22 +558,6 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   return lose;
 }
 
-SceneObject* BuildPlaceholderScreen(Scene& scene, SceneObject* canvas, const char* name,
-                                    const char* heading, const char* line, Button** close) {
-  SceneObject* o = scene.CreateObject(name, canvas);
-  Stretch(o);
-  o->SetActive(false);
-  AddBackdrop(scene, o, "Backdrop", 0.55f);
-  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 520});
-  AddText(scene, panel, "Heading", heading, {0.5f, 1}, {0, -100}, 56);
-  AddText(scene, panel, "Line", line, {0.5f, 0.5f}, {0, 20}, 32, kSoftInk, 560);
-  auto* screen = o->AddComponent<ClosableScreen>();
-  *close =
-      AddButton(scene, panel, "Continue Button", "CONTINUE", "button_green", {0.5f, 0}, {0, 100});
-  (*close)->onClick.AddListener([screen] { screen->Close(); });
-  return o;
-}
-
 }  // namespace
 
 GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& mixer,
@@ -609,11 +592,9 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   WinningScreen* winning = game.winningScreen;
   AddTracker(game.catalogue->gameObject(), "character_won",
              {{"character", [winning] { return winning->cardName; }}});
-  Button* closeSecret = nullptr;
-  SceneObject* secret =
-      BuildPlaceholderScreen(scene, canvasObject, "Secret Character Screen", "MILESTONE",
-                             "A secret character waits for you here.", &closeSecret);
-  game.placeholderCloseButtons = {closeSecret};
+  const SecretScreen secretScreen = BuildSecretScreen(scene, canvasObject);
+  SceneObject* secret = secretScreen.screen;
+  game.secretContinueButton = secretScreen.proceed;
 
   const Menu menu = BuildMenu(scene, canvasObject, hud, audio);
   MainMenu* mm = menu.mainMenu;
@@ -622,10 +603,12 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   game.freeTokensButton = menu.freeTokens;
   game.pickAnotherCardButton = game.winningScreen->pickAnotherCardBtn->GetComponent<Button>();
   mm->screens = {game.loseScreen->gameObject(), game.winningScreen->gameObject(), secret};
-  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
-                       data);
+  // The shell's menu controls come first: the catalogue's screens cover them when open.
   game.shell = BuildShell(scene, canvasObject, mm->gameObject(), menu.pausePanel, data,
                           analytics.attribution);
+  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
+                       data, analytics.attribution);
+
   mm->canvas = canvas;
   mm->background = background;
   mm->backgroundSprite = "background_menu";

@@ -31,11 +31,11 @@ struct GameObjects {
   PlayerPool* playerPool = nullptr;
   LoseScreen* loseScreen = nullptr;
   Button* playButton = nullptr;
-  Button* loseScreenButton = nullptr;            // the decline / main-menu control
-  Button* watchVideoButton = nullptr;            // the lose screen's continue offer
-  Button* freeTokensButton = nullptr;            // the menu's tokens for a rewarded video
-  Button* pickAnotherCardButton = nullptr;       // the winning screen's fresh deal for a video
-  std::vector<Button*> placeholderCloseButtons;  // screens[2]
+  Button* loseScreenButton = nullptr;       // the decline / main-menu control
+  Button* watchVideoButton = nullptr;       // the lose screen's continue offer
+  Button* freeTokensButton = nullptr;       // the menu's tokens for a rewarded video
+  Button* pickAnotherCardButton = nullptr;  // the winning screen's fresh deal for a video
+  Button* secretContinueButton = nullptr;   // screens[2]'s control that resumes the run
   WinningScreen* winningScreen = nullptr;
   std::vector<Button*> cardButtons;  // the winning screen's three cards
   BossPool* bossPool = nullptr;

@@ -1,5 +1,6 @@
 #include "scene/shell_scene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/run/main_menu.h"
@@ -32,8 +33,7 @@ void BuildPolicyScreen(Scene& scene, SceneObject* canvas, SceneObject* tutorials
                          "with an identity made here."};
   for (int i = 0; i < 3; ++i)
     AddText(scene, panel, "Line", lines[i], {0.5f, 1}, {0, -190.0f - 44 * i}, 30, kInk, 560);
-  AddText(scene, panel, "Privacy", "No name, no e-mail.", {0.5f, 1}, {0, -340}, 30, kSoftInk,
-          560);
+  AddText(scene, panel, "Privacy", "No name, no e-mail.", {0.5f, 1}, {0, -340}, 30, kSoftInk, 560);
   Button* link = AddButton(scene, panel, "Policy Link", "THE POLICY", "button_blue", {0.5f, 0},
                            {0, 250}, {420, 110});
   link->onClick.AddListener([policy] { policy->OpenLink(); });
@@ -94,6 +94,7 @@ struct Product {
   std::string id, title, price;
   int tokens = 0;  // tokens a pack pays; 0 for the ad removal
   bool removesAds = false;
+  int unlocksLegendary = -1;  // the legendary character a purchase unlocks, sold by its panel
 };
 
 std::vector<Product> ReadProducts(const SceneValue& data) {
@@ -101,13 +102,14 @@ std::vector<Product> ReadProducts(const SceneValue& data) {
   const SceneValue list = data.At("store").At("products");
   for (std::size_t i = 0; i < list.Size(); ++i) {
     const SceneValue entry = list.At(i);
-    Product p{entry.String("id"), entry.String("title"), entry.String("price"), 0, false};
+    Product p{entry.String("id"), entry.String("title"), entry.String("price"), 0, false, -1};
     if (entry.Has("tokens")) p.tokens = entry.Int("tokens");
     if (entry.Has("removesAds")) p.removesAds = entry.Bool("removesAds");
-    if ((p.tokens > 0) == p.removesAds)
+    if (entry.Has("unlocksLegendary")) p.unlocksLegendary = entry.Int("unlocksLegendary");
+    if ((p.tokens > 0) + p.removesAds + (p.unlocksLegendary >= 0) != 1)
       throw SceneDataError(entry.path() +
-                           ": a product either pays \"tokens\" (> 0) or has "
-                           "\"removesAds\": true");
+                           ": a product pays \"tokens\" (> 0), has \"removesAds\": true or names "
+                           "the legendary character it \"unlocksLegendary\", one of the three");
     products.push_back(std::move(p));
   }
   return products;
@@ -146,13 +148,15 @@ PurchaseButton* AddProductRow(Scene& scene, SceneObject* list, const Product& pr
 void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
                AttributionInitialization* attribution, ShellObjects& shell) {
   const std::vector<Product> products = ReadProducts(data);
+  const auto rows = std::count_if(products.begin(), products.end(),
+                                  [](const Product& p) { return p.unlocksLegendary < 0; });
   shell.openShop = AddIcon(scene, menu, "Shop Button", "icon_shop", {1, 1}, {-70, -305});
 
   SceneObject* o = scene.CreateObject("Shop", menu);
   Stretch(o);
   o->SetActive(false);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
-  SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 340.0f + 150.0f * products.size()});
+  SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 340.0f + 150.0f * rows});
   panel->AddComponent<ShopPanel>();
   AddText(scene, panel, "Heading", "SHOP", {0.5f, 1}, {0, -70}, 56);
   // The balance, kept current by Tokens whatever credits it.
@@ -166,12 +170,13 @@ void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
 
   SceneObject* list = scene.CreateObject("Products", panel);
   // Place puts a widget's centre at the anchor: the list's top edge sits 180 below the panel's.
-  const float listHeight = 150.0f * products.size();
+  const float listHeight = 150.0f * rows;
   Place(list, {0.5f, 1}, {0, -180 - listHeight / 2}, {540, listHeight});
   list->AddComponent<Scrolling>()->viewPort = list;
-  for (std::size_t i = 0; i < products.size(); ++i)
-    shell.purchases.push_back(
-        AddProductRow(scene, list, products[i], static_cast<int>(i), attribution));
+  int row = 0;
+  for (const Product& product : products)
+    if (product.unlocksLegendary < 0)  // the legendary panel sells those
+      shell.purchases.push_back(AddProductRow(scene, list, product, row++, attribution));
 
   shell.closeShop =
       AddButton(scene, panel, "Close", "DONE", "button_blue", {0.5f, 0}, {0, 80}, {300, 100});

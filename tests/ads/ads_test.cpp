@@ -13,8 +13,11 @@
 #include "game/analytics/analytics_events.h"
 #include "game/analytics/attribution_initialization.h"
 #include "game/analytics/quillon_analytics.h"
+#include "game/collection/legendary_character.h"
 #include "game/shell/iap_manager.h"
 #include "game/state/saved_state.h"
+#include "platform/store_purchasing.h"
+#include "platform/ui.h"
 #include "run/run_scene.h"
 #include "support/fake_ad_mediation.h"
 #include "support/memory_settings.h"
@@ -266,6 +269,40 @@ TEST(RewardedAd, ThePendingPlacementSurvivesBetweenVideos) {
   EXPECT_TRUE(launch.s->log.Contains("no lose screen showing"));
   launch.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
   EXPECT_EQ(RewardedAd::adPlace, RewardedAd::AdPlace::GameLost);
+}
+
+// The panel's object is found by its name only while it shows; a reward meanwhile pays nothing.
+TEST(RewardedAd, AnUnlockLegendaryCharacterRewardCountsAVideoOnlyWhileTheLegendaryPanelShows) {
+  Launch launch;
+  Scene& scene = launch.s->scene;
+  SceneObject* entry = scene.CreateObject("Legendary 0");
+  entry->AddComponent<Image>();
+  entry->AddComponent<Button>();
+  auto* icon = entry->AddComponent<LegendaryCharacterIcon>();
+  icon->charName = "0";
+  icon->maxVideosNum = 3;
+  SceneObject* object = scene.CreateObject(std::string(LegendaryCharacterPanel::kObjectName));
+  object->SetActive(false);
+  auto* panel = object->AddComponent<LegendaryCharacterPanel>();
+  panel->legendaryCharacterImage = scene.CreateObject("Picture", object)->AddComponent<Image>();
+  panel->watchVideosTxt = scene.CreateObject("Progress", object)->AddComponent<Text>();
+  panel->iapButton = scene.CreateObject("Purchase", object)->AddComponent<PurchaseButton>();
+  panel->icons = {icon};
+  launch.Load();
+  RewardedAdPlace* place = scene.CreateObject("Watch")->AddComponent<RewardedAdPlace>();
+  place->adPlace = RewardedAd::AdPlace::UnlockLegendaryCharacter;
+  place->SetAdPlace();
+
+  launch.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
+  EXPECT_TRUE(launch.s->log.Contains("no legendary panel showing; nothing paid"));
+  EXPECT_EQ(launch.rewarded->rewardsPaid[1], 0);
+  EXPECT_FALSE(launch.s->preferences.HasKey("0 Videos Watched"));
+
+  object->SetActive(true);
+  launch.ads.onRewardedVideoAdRewardedEvent.Invoke(AdPlacement{});
+  EXPECT_EQ(launch.rewarded->rewardsPaid[1], 1);
+  EXPECT_EQ(launch.s->preferences.GetInt("0 Videos Watched"), 1);
+  EXPECT_EQ(panel->watchVideosTxt->text, "1/3");
 }
 
 // ---- Reports ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "game/ads/interstatial_ads.h"
 #include "game/ads/rewarded_ad.h"
 #include "game/combat/boss.h"
+#include "game/collection/boss_icon_pool.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/combat/boss_pool.h"
 #include "game/combat/door.h"
@@ -24,6 +25,7 @@
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
+#include "game/rewards/time_manager.h"
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/iap_manager.h"
@@ -94,11 +96,13 @@ inline void ResetStatics() {
   AudioManager::audioManager = nullptr;
   BossPool::bossPool = nullptr;
   CharacterIconPool::charsIconPool = nullptr;
+  BossIconPool::bossIconPool = nullptr;
   AdsInitialization::numOfGameOpen = 0;
   RewardedAd::rewardedAd = nullptr;
   RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
   InterstatialAds::interstatialAds = nullptr;
   IAPManager::iAPManager = nullptr;
+  TimeManager::sharedInstance = nullptr;
 }
 
 struct RunSceneOptions {

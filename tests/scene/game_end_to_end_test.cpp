@@ -30,8 +30,9 @@ nlohmann::json Play(const fs::path& dataDir, const fs::path& report, int frames,
 }
 
 struct EndToEnd : testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("rotunda-e2e-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("rotunda-e2e-" + std::to_string(::getpid()) + "-" +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -56,6 +57,9 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
   EXPECT_EQ(r["player"], "0Common");
   EXPECT_TRUE(r["policyAccepted"].get<bool>());  // the bot accepted the gate of the first launch
   EXPECT_GE(r["purchases"].get<int>(), 1);       // and bought a pack in the test store
+  // Every distinct boss beaten leaves its trophy.
+  EXPECT_GE(r["trophiesUnlocked"].get<int>(), 1);
+  EXPECT_LE(r["trophiesUnlocked"].get<int>(), bosses);
 
   // A second launch on the same data directory starts from the stored balance.
   const auto again = Play(dir / "data", dir / "again.json", 2, 7);

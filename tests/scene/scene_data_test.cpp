@@ -1,9 +1,9 @@
 // The scene data file: typed reads, and errors that name the file, the key and what was found.
+#include "scene/scene_data.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "scene/scene_data.h"
 
 namespace rotunda {
 namespace {
@@ -39,15 +39,19 @@ TEST(SceneData, BadValuesNameTheFileTheKeyAndWhatWasFound) {
     std::vector<const char*> mentions;
   };
   const Case cases[] = {
-      {"text for a number", [&] { data.At("rooms").At(0).Int("speed"); },
+      {"text for a number",
+       [&] { data.At("rooms").At(0).Int("speed"); },
        {"data/scene.json", "rooms[0].speed", "whole number", "fast"}},
-      {"number for a truth value", [&] { data.At("rooms").At(0).Bool("hasBoss"); },
+      {"number for a truth value",
+       [&] { data.At("rooms").At(0).Bool("hasBoss"); },
        {"rooms[0].hasBoss", "true or false"}},
       {"fraction for a whole number", [&] { data.Int("radius"); }, {"radius", "4.5"}},
-      {"missing key", [&] { data.At("rooms").At(0).Int("direction"); },
+      {"missing key",
+       [&] { data.At("rooms").At(0).Int("direction"); },
        {"rooms[0].direction", "missing"}},
       {"index past the end", [&] { data.At("rooms").At(3); }, {"rooms[3]", "1 elements"}},
-      {"object where an array is expected", [&] { data.At("rooms").At(0).Size(); },
+      {"object where an array is expected",
+       [&] { data.At("rooms").At(0).Size(); },
        {"rooms[0]", "an array"}},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,24 +126,27 @@ TEST_F(ServicesOverTls, TheFirstStartIsAnInstallTheNextAnOpeningAndALossCarriesI
 
   const nlohmann::json events = Events();
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front()["EventNameString"], "GameInstalled");
-  EXPECT_EQ(events.front()["EventType"], 0);
-  const std::string identity = events.front()["DeviceID"];
-  std::vector<nlohmann::json> lost, opened;
+  // Each record travels alone, so the first launch's may arrive in any order among themselves.
+  std::vector<nlohmann::json> installed, lost, opened;
   for (const auto& record : events) {
-    EXPECT_EQ(record["DeviceID"], identity);
+    if (record["EventNameString"] == "GameInstalled") installed.push_back(record);
     if (record["EventNameString"] == "GameOver") lost.push_back(record);
     if (record["EventNameString"] == "GameOpened") opened.push_back(record);
   }
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_EQ(installed.front()["EventType"], 0);
+  const std::string identity = installed.front()["DeviceID"];
+  for (const auto& record : events) EXPECT_EQ(record["DeviceID"], identity);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(events.back()["EventNameString"], "GameOpened");  // the second launch sent only it
-  ASSERT_EQ(lost.size(), first.losses.size());
-  for (std::size_t i = 0; i < lost.size(); ++i) {
-    SCOPED_TRACE("loss " + std::to_string(i + 1));
-    EXPECT_EQ(Param(lost[i], "Room Number"), first.losses[i].room);
-    EXPECT_EQ(Param(lost[i], "Bosses Passed"), first.losses[i].bosses);
-    EXPECT_EQ(Param(lost[i], "Tokens Received"), first.losses[i].tokens);
-  }
+  // The same figures, loss for loss, whatever order the uploads arrived in.
+  std::multiset<std::string> sent, seen;
+  for (const auto& record : lost)
+    sent.insert(Param(record, "Room Number") + "/" + Param(record, "Bosses Passed") + "/" +
+                Param(record, "Tokens Received"));
+  for (const Figures& loss : first.losses)
+    seen.insert(loss.room + "/" + loss.bosses + "/" + loss.tokens);
+  EXPECT_EQ(sent, seen);
 }
 
 TEST_F(ServicesOverTls, AServerWhoseCertificateIsNotTrustedGetsNothing) {

@@ -1,19 +1,31 @@
 // rotunda-services in-process: what the analytics endpoint accepts and keeps, the size limit, the
-// time text, the pages, loopback by default, and HTTPS with a certificate from our local CA.
+// time text and the clock a test or a person moves, the pages, loopback by default, and HTTPS
+// with a certificate from our local CA.
 #include "services_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
+
+extern char** environ;
 
 namespace rotunda::services {
 namespace {
@@ -233,6 +245,242 @@ TEST(TimeService, AnswersTheLocalDateAndTimeOfDayAsDateSlashTime) {
   ASSERT_TRUE(res);
   EXPECT_TRUE(std::regex_match(res->body, std::regex(R"(\d{4}-\d\d-\d\d/\d\d:\d\d:\d\d)")))
       << res->body;
+}
+
+std::tm At(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(TimeService, ReadsAClockTextOnlyInItsFormAndOnADayTheMonthHas) {
+  struct Case {
+    const char* text;
+    const char* answer;  // the service's text of it; null: refused
+  };
+  const Case cases[] = {
+      {"2024-01-05 07:03:09", "2024-01-05/07:03:09"},
+      {"2024-02-29 23:59:59", "2024-02-29/23:59:59"},
+      {"2023-02-29 00:00:00", nullptr},
+      {"2024-04-31 00:00:00", nullptr},
+      {"2024-13-01 00:00:00", nullptr},
+      {"2024-01-05 24:00:00", nullptr},
+      {"2024-01-05 07:60:00", nullptr},
+      {"2024-1-5 7:3:9", nullptr},
+      {"2024-01-05/07:03:09", nullptr},
+      {"2024-01-05 07:03:09 ", nullptr},
+      {"2024-01-05", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::tm> t = ParseClockText(c.text);
+    ASSERT_EQ(t.has_value(), c.answer != nullptr);
+    if (t) {
+      EXPECT_EQ(TimeServiceText(*t), c.answer);
+    }
+  }
+}
+
+TEST(TimeService, AnswersAHeldClockOrTheLocalOneMovedByTheOffset) {
+  struct Case {
+    const char* name;
+    std::optional<std::tm> at;
+    std::int64_t offset;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"the local clock", std::nullopt, 0, "2024-12-31/23:59:30"},
+      {"a minute on, into the new year", std::nullopt, 60, "2025-01-01/00:00:30"},
+      {"a day back", std::nullopt, -86400, "2024-12-30/23:59:30"},
+      {"held", At(2030, 10, 10, 8, 0, 0), 0, "2030-10-10/08:00:00"},
+      {"held and moved onto a leap day", At(2024, 2, 28, 23, 0, 0), 3600, "2024-02-29/00:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::tm local = At(2024, 12, 31, 23, 59, 30);
+    ServicesOptions options;
+    options.localNow = [&local] { return local; };
+    options.clockAt = c.at;
+    options.clockOffsetSeconds = c.offset;
+    Services services(options);
+    const auto res = services.client.Get("/time.php");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, c.answer);
+    // Only an unheld clock follows the local one.
+    local = At(2024, 12, 31, 23, 59, 40);
+    const std::string later = services.client.Get("/time.php")->body;
+    EXPECT_EQ(later == c.answer, c.at.has_value()) << later;
+  }
+}
+
+TEST(TimeService, RefusesAClockThatWouldLeaveFourDigitYearsNamingTheOptions) {
+  ServicesOptions options;
+  options.localNow = [] { return At(9999, 12, 31, 23, 0, 0); };
+  options.clockOffsetSeconds = 7200;
+  TempFolder folder;
+  options.dbFile = folder / "services.sqlite";
+  try {
+    ServicesServer server(options);
+    FAIL() << "started with a clock in the year 10000";
+  } catch (const ServicesError& e) {
+    EXPECT_NE(std::string(e.what()).find("10000"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("--clock-offset"), std::string::npos) << e.what();
+  }
+}
+
+// A person (or a test) moves the running server's clock; each answer is the new time.
+TEST(TimeService, PostClockMovesTheClockAndAnswersTheNewTime) {
+  std::tm local = At(2024, 1, 5, 7, 0, 0);
+  ServicesOptions options;
+  options.localNow = [&local] { return local; };
+  Services services(options);
+  struct Step {
+    const char* body;
+    int status;
+    const char* says;    // the answer, or part of the refusal
+    const char* timeIs;  // GET /time.php afterwards
+  };
+  const Step steps[] = {
+      // The clock keeps running, moved: 10 s later it is 10 s on.
+      {R"({"offset": 86400})", 200, "2024-01-06/07:00:00", "2024-01-06/07:00:10"},
+      {R"({"offset": -60})", 200, "2024-01-05/06:59:00", "2024-01-05/06:59:10"},
+      // Held: it stands still.
+      {R"({"at": "2030-10-10 08:00:00"})", 200, "2030-10-10/08:00:00", "2030-10-10/08:00:00"},
+      {R"({"offset": 30})", 200, "2030-10-10/08:00:30", "2030-10-10/08:00:30"},
+      {R"({"at": "2030-10-10 08:00:00", "offset": 3600})", 200, "2030-10-10/09:00:00",
+       "2030-10-10/09:00:00"},
+      // Refused bodies leave the clock as it was.
+      {"not json", 400, "not JSON", "2030-10-10/09:00:00"},
+      {"[1]", 400, "must be a JSON object, got an array", "2030-10-10/09:00:00"},
+      {"{}", 400, "empty", "2030-10-10/09:00:00"},
+      {R"({"offset": "60"})", 400, R"("offset" is a string)", "2030-10-10/09:00:00"},
+      {R"({"offset": 1.5})", 400, R"("offset" is 1.5)", "2030-10-10/09:00:00"},
+      {R"({"offset": 1e30})", 400, R"("offset" is 1e+30)", "2030-10-10/09:00:00"},
+      {R"({"offset": 9000000000000000000})", 400, "beyond ten thousand years",
+       "2030-10-10/09:00:00"},
+      {R"({"at": "2030-02-30 00:00:00"})", 400, R"("at" is "2030-02-30 00:00:00")",
+       "2030-10-10/09:00:00"},
+      {R"({"at": 5})", 400, R"("at" is 5)", "2030-10-10/09:00:00"},
+      {R"({"speed": 2})", 400, R"(unexpected member "speed")", "2030-10-10/09:00:00"},
+      {R"({"at": "9999-12-31 23:00:00", "offset": 7200})", 400, "year 10000",
+       "2030-10-10/09:00:00"},
+      // null lets the clock run again, from the local one.
+      {R"({"at": null})", 200, "2024-01-05/07:00:00", "2024-01-05/07:00:10"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.body);
+    local = At(2024, 1, 5, 7, 0, 0);
+    const auto res = services.client.Post("/clock", step.body, "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, step.status);
+    if (step.status == 200) {
+      EXPECT_EQ(res->body, step.says);
+    } else {
+      EXPECT_NE(res->body.find(step.says), std::string::npos) << res->body;
+      EXPECT_NE(res->body.find("yyyy-MM-dd HH:mm:ss"), std::string::npos) << res->body;
+    }
+    local = At(2024, 1, 5, 7, 0, 10);
+    EXPECT_EQ(services.client.Get("/time.php")->body, step.timeIs);
+  }
+}
+
+TEST(TimeService, TellsLoopbackPeersFromOthers) {
+  struct Case {
+    const char* address;
+    bool loopback;
+  };
+  const Case cases[] = {{"127.0.0.1", true},        {"127.10.0.3", true}, {"::1", true},
+                        {"::ffff:127.0.0.1", true}, {"10.0.0.7", false},  {"192.168.1.127", false},
+                        {"::ffff:10.0.0.7", false}, {"fe80::1", false},   {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(IsLoopbackAddress(c.address), c.loopback);
+  }
+}
+
+// An IPv4 address of this machine that is not loopback; none without one.
+std::optional<std::string> OtherAddressOfThisMachine() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    if (!IsLoopbackAddress(text)) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(TimeService, MovesTheClockOnlyForThisMachineEvenWhenListeningWider) {
+  const std::optional<std::string> other = OtherAddressOfThisMachine();
+  if (!other) GTEST_SKIP() << "this machine has no address besides loopback";
+  ServicesOptions options;
+  options.host = "0.0.0.0";
+  Services services(options);
+  httplib::Client outside(*other, services.server.port());
+  const auto refused = outside.Post("/clock", R"({"offset": 60})", "application/json");
+  ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_NE(refused->body.find("from this machine"), std::string::npos) << refused->body;
+  EXPECT_EQ(outside.Get("/time.php")->status, 200) << "reading the time stays open";
+}
+
+// The program's clock options, end to end: a held, moved clock is served; a bad one is refused
+// with the usage line.
+TEST(TimeService, TheProgramHoldsAndMovesItsClockByItsOptions) {
+  const std::string program = std::string(ROTUNDA_BIN_DIR) + "/rotunda-services";
+  TempFolder folder;
+  const std::string db = (folder / "s.sqlite").string();
+  const std::string ready = (folder / "ready.json").string();
+
+  const std::string refused = "'" + program + "' --port 0 --db '" + db +
+                              "' --clock '2024-02-30 08:00:00' >'" + (folder / "out.txt").string() +
+                              "' 2>&1";
+  const int status = std::system(refused.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream out(folder / "out.txt");
+  const std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("--clock: \"2024-02-30 08:00:00\" is not a date and time"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("usage: rotunda-services"), std::string::npos) << said;
+
+  std::vector<std::string> args = {program,
+                                   "--port",
+                                   "0",
+                                   "--db",
+                                   db,
+                                   "--ready-file",
+                                   ready,
+                                   "--clock",
+                                   "2024-12-31 23:59:00",
+                                   "--clock-offset",
+                                   "90"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string answer = "no ready file within 10 s";
+  if (std::filesystem::exists(ready)) {
+    std::ifstream in(ready);
+    const std::string url = nlohmann::json::parse(in)["http"];
+    const auto res = httplib::Client(url).Get("/time.php");
+    answer = res ? res->body : httplib::to_string(res.error());
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(answer, "2025-01-01/00:00:30");
 }
 
 TEST(ServicesPages, ServeTheRemoteSettingsAndThePrivacyPageAndSayWhatIsMissing) {

@@ -3,6 +3,7 @@
 #include "game/analytics/analytics_events.h"
 #include "game/analytics/attribution_initialization.h"
 #include "game/analytics/quillon_analytics.h"
+#include "game/collection/legendary_character.h"
 #include "game/run/main_menu.h"
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
@@ -113,6 +114,19 @@ void RewardedAd::Pay(AdPlace place) {
     case AdPlace::EarnCoins:
       IAPManager::iAPManager->PurchaseCoins(kEarnedTokens);
       break;
+    case AdPlace::UnlockLegendaryCharacter: {
+      // Found only while it shows: a reward that arrives after the panel closed counts nothing.
+      SceneObject* panel = scene().Find(LegendaryCharacterPanel::kObjectName);
+      auto* legendary = panel ? panel->GetComponent<LegendaryCharacterPanel>() : nullptr;
+      if (!legendary) {
+        services().log->Warning(
+            "ads: an UnlockLegendaryCharacter reward with no legendary panel showing; nothing "
+            "paid");
+        return;
+      }
+      legendary->CheckWatchedVideos();
+      break;
+    }
     case AdPlace::PickupCard:
       MainMenu::mainMenu->screens[1]->GetComponent<WinningScreen>()->InitializeWinningScreen();
       break;

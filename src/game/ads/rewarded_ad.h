@@ -1,11 +1,13 @@
 // RewardedAd: plays a rewarded video when a control asks, and pays the pending placement when the
-// SDK reports the video as rewarded: 50 tokens, a fresh card deal, or the continue of a lost run.
+// SDK reports the video as rewarded: 50 tokens, a video towards a legendary character, a fresh
+// card deal, or the continue of a lost run.
 // RewardedAdPlace, on each control that offers a video, records that control's placement.
 //
 // [x] the show on request, the pending placement that survives between videos, every SDK event
-// [x] the payments of EarnCoins, PickupCard and GameLost; the watched seconds of the last video
+// [x] the payments of EarnCoins, UnlockLegendaryCharacter, PickupCard and GameLost; the watched
+//     seconds of the last video
 // [x] the reports of a reward to the three channels
-// [ ] the payment of UnlockLegendaryCharacter (the legendary panel)
+// [x] a reward whose lose screen or legendary panel no longer shows: a warning, nothing paid
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/collection/boss_icon_pool.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/combat/boss.h"
 #include "game/combat/boss_pool.h"
@@ -219,7 +220,14 @@ void MainMenu::PassBossRoom() {
   if (Boss* beaten = roomMan->boss; beaten && bossPool) {
     // Listed before PassBossLevel, so its count of distinct bosses includes a first win.
     std::vector<int>& ids = bossPool->bossIDs;
-    if (std::find(ids.begin(), ids.end(), beaten->id) == ids.end()) ids.push_back(beaten->id);
+    if (std::find(ids.begin(), ids.end(), beaten->id) == ids.end()) {
+      ids.push_back(beaten->id);
+      // A boss beaten for the first time since start-up unlocks its trophy.
+      if (BossIconPool* trophies = BossIconPool::bossIconPool) {
+        const int pool = beaten->id / 12;
+        trophies->SpawnBossIconFromPool(pool, beaten->id - 12 * pool);
+      }
+    }
     beaten->PassBossLevel();
     bossPool->ReturnBossToPool(beaten);
   }

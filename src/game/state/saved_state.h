@@ -44,6 +44,9 @@ inline constexpr IntKey kDayNumbers{"DAY-NUMBERS", 0};
 inline constexpr IntKey kDate{"_date", 0};
 // 0 while the gift countdown runs, otherwise 1.
 inline constexpr IntKey kIsClickable{"IS-CLICKABLE", 1};
+// The local date that "END-TIME" is counted from (the day its countdown started), as yyyymmdd;
+// 0 when unknown. It lets a countdown end while the game was not running.
+inline constexpr IntKey kEndTimeDate{"END-TIME-DATE", 0};
 inline constexpr IntKey kUseVibrations{"useVibrations", 1};  // 1 = vibration on
 inline constexpr IntKey kUseSounds{"useSounds", 1};          // 1 = sound effects on
 inline constexpr IntKey kUseMusic{"useMusic", 1};            // 1 = music on
