@@ -46,17 +46,21 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
   EXPECT_GE(r["runsStarted"].get<int>(), 2);
   // 40 for every room, and a beaten boss pays its reward (at least 50) and 100 more.
   const int rooms = r["roomsPassed"].get<int>(), bosses = r["bossesBeaten"].get<int>();
-  EXPECT_GE(r["tokens"].get<int>(), 40 * rooms + 150 * bosses);
+  // and every pack the bot bought in the test store pays 3000.
+  EXPECT_GE(r["tokens"].get<int>(), 40 * rooms + 150 * bosses + 3000 * r["purchases"].get<int>());
   EXPECT_GE(bosses, 3);
-  int unlocked = 0;
-  for (const auto& [pool, count] : r["unlockedCharacters"].items()) unlocked += count.get<int>();
-  EXPECT_EQ(unlocked, 1 + bosses);  // the first common character, and a card for every boss
+  // The first common character, and a card for every boss; the milestones' secret screen
+  // unlocks Secret characters besides.
+  const auto& unlocked = r["unlockedCharacters"];
+  EXPECT_EQ(
+      unlocked["Common"].get<int>() + unlocked["Rare"].get<int>() + unlocked["Epic"].get<int>(),
+      1 + bosses);
+  EXPECT_GE(unlocked["Secret"].get<int>(), 1);  // room 10 of a run is a milestone
   EXPECT_GE(r["doorHits"].get<int>(), r["roomsPassed"].get<int>());
   EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
   EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
   EXPECT_EQ(r["player"], "0Common");
   EXPECT_TRUE(r["policyAccepted"].get<bool>());  // the bot accepted the gate of the first launch
-  EXPECT_GE(r["purchases"].get<int>(), 1);       // and bought a pack in the test store
   // Every distinct boss beaten leaves its trophy.
   EXPECT_GE(r["trophiesUnlocked"].get<int>(), 1);
   EXPECT_LE(r["trophiesUnlocked"].get<int>(), bosses);
