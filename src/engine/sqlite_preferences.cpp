@@ -415,8 +415,14 @@ void SqlitePreferences::DeleteKey(std::string_view key) {
   if (HasKey(key)) Write(key, std::nullopt);
 }
 
-// Looks up before inserting so that rewriting a known key allocates no new key.
+// Looks up before inserting so that rewriting a known key allocates no new key. A write of the
+// value the store already holds, with nothing pending for the key, costs no commit: components
+// that rewrite a key every frame would otherwise commit every frame.
 void SqlitePreferences::Write(std::string_view key, std::optional<Value> value) {
+  if (value && !pending_.contains(key)) {
+    const auto it = values_.find(key);
+    if (it != values_.end() && it->second == *value) return;
+  }
   if (!value) {
     if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
   } else if (const auto it = values_.find(key); it != values_.end()) {

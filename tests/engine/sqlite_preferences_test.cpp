@@ -112,6 +112,26 @@ TEST_F(SqlitePreferencesTest, AWriteReachesTheFileAtCommitFrameOrSaveAndNotBefor
   EXPECT_EQ(Open()->GetString("PlayerGUID"), "abc");
 }
 
+// A component that rewrites a key every frame must not cost a commit every frame; a value
+// changed and changed back within a frame still ends up as the last one written.
+TEST_F(SqlitePreferencesTest, RewritingTheStoredValueCommitsNothing) {
+  auto store = Open();
+  store->SetString("END-TIME", "05:59:59");
+  store->CommitFrame();
+  const fs::path wal = file.string() + "-wal";
+  const auto size = fs::file_size(wal);
+  for (int frame = 0; frame < 10; ++frame) {
+    store->SetString("END-TIME", "05:59:59");
+    store->CommitFrame();
+  }
+  EXPECT_EQ(fs::file_size(wal), size);
+
+  store->SetString("END-TIME", "05:59:58");
+  store->SetString("END-TIME", "05:59:59");
+  store->CommitFrame();
+  EXPECT_EQ(Open()->GetString("END-TIME"), "05:59:59");
+}
+
 TEST_F(SqlitePreferencesTest, ADeletedKeyReadsAsTheDefaultAlsoAfterAReopen) {
   auto store = Open();
   store->SetString("END-TIME", "06:00:00");
