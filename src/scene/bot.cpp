@@ -8,6 +8,8 @@
 #include "engine/ui_layout.h"
 #include "game/combat/boss.h"
 #include "game/combat/player.h"
+#include "game/rewards/daily_reward.h"
+#include "game/rewards/gift_gaining.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
@@ -146,6 +148,8 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     return;
   }
   if (menu->gameObject()->activeInHierarchy() && !menu->isPaused) {
+    // The timed rewards whenever they are ready, and their panels closed.
+    if (TimedRewards(input)) return;
     // Now and then a trip to the shop or to the rate-us dialog first, once per visit.
     if (!menuVisitDecided_) {
       menuVisitDecided_ = true;
@@ -183,6 +187,30 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     armed_ = false;
     input.PointerDown(kPlayTap);
   }
+}
+
+bool Bot::TimedRewards(FrameInput& input) {
+  const RewardObjects& rewards = game_.rewards;
+  const auto shown = [](const Button* b) { return b && b->gameObject()->activeInHierarchy(); };
+  for (Button* close : {rewards.closeDailyPanel, rewards.closeGiftPanel}) {
+    if (shown(close) && PressIfShown(close, input)) {
+      waitFrames_ = 20;
+      return true;
+    }
+  }
+  if (rewards.daily && rewards.daily->timeLabel &&
+      rewards.daily->timeLabel->text == DailyReward::kClaimLabel &&
+      PressIfShown(rewards.dailyButton, input)) {
+    waitFrames_ = 20;
+    return true;
+  }
+  if (rewards.gift && rewards.gift->btnText &&
+      rewards.gift->btnText->text == GiftGaining::kGiftLabel &&
+      PressIfShown(rewards.giftButton, input)) {
+    waitFrames_ = 20;
+    return true;
+  }
+  return false;
 }
 
 // The shell's screens, topmost first: the store's dialog, the rate-us dialog, the policy gate,

@@ -3,7 +3,8 @@
 // seeded small reaction delay, so that it sometimes misses), takes or lets go the continue offer
 // by a seeded choice, watches test advertisements to their end and closes them, and on the lose
 // screen presses its control back to the menu. It accepts the privacy policy, closes the
-// tutorial, and now and then buys a token pack in the test store or rates the game. A tap script
+// tutorial, claims the daily reward and the gift whenever they are ready, and now and then buys
+// a token pack in the test store or rates the game. A tap script
 // (lines "frame x y") plays fixed pointer-downs instead.
 #pragma once
 
@@ -29,6 +30,7 @@ class Bot {
  private:
   bool PressIfShown(const Button* button, FrameInput& input);
   bool Shell(FrameInput& input);
+  bool TimedRewards(FrameInput& input);
   // Whether the character will face the door (or, once it is broken, the boss) `frames` from now.
   bool AlignedIn(int frames);
 

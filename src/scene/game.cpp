@@ -7,6 +7,8 @@
 #include "game/combat/boss_pool.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
+#include "game/rewards/daily_reward.h"
+#include "game/rewards/gift_gaining.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/shell/rating_reports.h"
@@ -138,6 +140,8 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   for (int i = 0; i < 12; ++i)
     legends += preferences.GetInt(saved::LegendaryUnlockedKey(std::to_string(i)), 0) == 1;
   report["legendaryUnlocked"] = legends;
+  report["dailyClaims"] = objects_.rewards.daily ? objects_.rewards.daily->claims : 0;
+  report["giftsClaimed"] = objects_.rewards.gift ? objects_.rewards.gift->giftsClaimed : 0;
   return report;
 }
 

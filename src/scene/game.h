@@ -33,7 +33,7 @@ class Game {
   // player, doorHits, wallHits, vibrations, shakes, bossesBeaten, unlockedCharacters, isSecretBoss,
   // picturesMade, interstitialsShown, rewardedShown, rewardsPaid (by placement), continues,
   // eventsSent, eventsAnswered, eventsFailed, policyAccepted, purchases, ratingsSent,
-  // trophiesUnlocked, legendaryUnlocked.
+  // trophiesUnlocked, legendaryUnlocked, dailyClaims, giftsClaimed.
   nlohmann::ordered_json Report(const RunResult& result) const;
 
  private:

@@ -380,6 +380,28 @@ void PaintRoundIcon(Painter& p, int symbol) {
       Star(p, c, c, w * 0.27f, w * 0.12f, 5);
       p.Fill(Color::Hex(0xffd23f));
       break;
+    case 7:  // daily reward: a calendar page with a tick
+      p.RoundedRectangle(c - w * 0.22f, c - w * 0.2f, w * 0.44f, w * 0.42f, 6);
+      p.Fill(ink);
+      p.Rectangle(c - w * 0.22f, c - w * 0.2f, w * 0.44f, w * 0.1f);
+      p.Fill(Color::Hex(0xe0524a));
+      p.NewPath();
+      p.MoveTo(c - w * 0.1f, c + w * 0.05f);
+      p.LineTo(c - w * 0.02f, c + w * 0.13f);
+      p.LineTo(c + w * 0.12f, c - w * 0.03f);
+      p.Stroke(Color::Hex(0x3fa35a), w * 0.06f);
+      break;
+    case 8:  // gift: a box with a ribbon
+      p.RoundedRectangle(c - w * 0.21f, c - w * 0.08f, w * 0.42f, w * 0.3f, 4);
+      p.Fill(Color::Hex(0xe0524a));
+      p.Rectangle(c - w * 0.24f, c - w * 0.15f, w * 0.48f, w * 0.1f);
+      p.Fill(Color::Hex(0xf06a60));
+      p.Rectangle(c - w * 0.04f, c - w * 0.15f, w * 0.08f, w * 0.37f);
+      p.Fill(Color::Hex(0xffd23f));
+      p.Circle(c - w * 0.08f, c - w * 0.2f, w * 0.06f);
+      p.Circle(c + w * 0.08f, c - w * 0.2f, w * 0.06f);
+      p.Fill(Color::Hex(0xffd23f));
+      break;
     default:  // settings: a gear
       Star(p, c, c, w * 0.27f, w * 0.2f, 8);
       p.Fill(ink);
@@ -574,6 +596,12 @@ void AddGamePictures(PictureLibrary& pictures) {
   pictures.Add("icon_shop", {128, 128, [](Painter& p) { PaintRoundIcon(p, 4); }});
   pictures.Add("icon_help", {128, 128, [](Painter& p) { PaintRoundIcon(p, 5); }});
   pictures.Add("icon_rate", {128, 128, [](Painter& p) { PaintRoundIcon(p, 6); }});
+  pictures.Add("ring", {128, 128, [](Painter& p) {
+                          p.Circle(64, 64, 58);
+                          p.Stroke(Color::Hex(0xffffff), 8);
+                        }});
+  pictures.Add("icon_daily", {128, 128, [](Painter& p) { PaintRoundIcon(p, 7); }});
+  pictures.Add("icon_gift", {128, 128, [](Painter& p) { PaintRoundIcon(p, 8); }});
   pictures.Add("toggle_on", {160, 80, [](Painter& p) { PaintToggle(p, true); }});
   pictures.Add("toggle_off", {160, 80, [](Painter& p) { PaintToggle(p, false); }});
   pictures.Add("bar_frame", {400, 48, [](Painter& p) { PaintBar(p, false); }});

@@ -32,6 +32,7 @@
 #include "platform/ui.h"
 #include "scene/collection_scene.h"
 #include "scene/game_art.h"
+#include "scene/rewards_scene.h"
 #include "scene/shell_scene.h"
 #include "scene/ui_builders.h"
 #include "scene/video_offer.h"
@@ -603,9 +604,12 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
   game.freeTokensButton = menu.freeTokens;
   game.pickAnotherCardButton = game.winningScreen->pickAnotherCardBtn->GetComponent<Button>();
   mm->screens = {game.loseScreen->gameObject(), game.winningScreen->gameObject(), secret};
-  // The shell's menu controls come first: the catalogue's screens cover them when open.
+  // The shell's menu controls and the timed rewards come first: the catalogue's screens cover
+  // them when open.
   game.shell = BuildShell(scene, canvasObject, mm->gameObject(), menu.pausePanel, data,
                           analytics.attribution);
+  game.rewards = BuildRewards(scene, mm->gameObject(), mm->panels[0], mm->panels[5], data,
+                              analytics.attribution);
   BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
                        data, analytics.attribution);
 

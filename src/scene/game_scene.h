@@ -7,6 +7,7 @@
 
 #include "platform/painter.h"
 #include "platform/scene.h"
+#include "scene/rewards_scene.h"
 #include "scene/scene_data.h"
 #include "scene/shell_scene.h"
 
@@ -41,6 +42,7 @@ struct GameObjects {
   BossPool* bossPool = nullptr;
   CharacterIconPool* catalogue = nullptr;
   ShellObjects shell;
+  RewardObjects rewards;
   // Set by the program's assembly, after the scene is built.
   TestAdMediation* ads = nullptr;
   TestStore* store = nullptr;
