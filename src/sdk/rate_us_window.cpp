@@ -15,9 +15,14 @@
 #include "platform/scene.h"
 #include "platform/service_settings.h"
 #include "platform/ui.h"
+#include "sdk/overlay_widgets.h"
 
 namespace rotunda {
 namespace {
+
+using overlay::AddLabel;
+using overlay::AddRect;
+using overlay::MakeWidget;
 
 // --- Settings ---------------------------------------------------------------------------------
 
@@ -83,32 +88,6 @@ constexpr const char* kUnlitGlyph = "\xE2\x98\x86";
 constexpr float kStarSize = 100.0f;
 constexpr float kStarPitch = 116.0f;  // pixels from one star's centre to the next
 constexpr float kStarsY = 70.0f;      // pixels above the panel's centre
-
-// A widget of `size` pixels centred on `anchor` of its parent plus `position`.
-SceneObject* MakeWidget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor,
-                        Vec2 position, Vec2 size) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  auto* rect = o->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return o;
-}
-
-Image* AddRect(SceneObject* o, Color color) {
-  auto* image = o->AddComponent<Image>();
-  image->color = color;
-  return image;
-}
-
-Text* AddLabel(SceneObject* o, std::string text, float size, Color color) {
-  auto* label = o->AddComponent<Text>();
-  label->text = std::move(text);
-  label->fontSize = size;
-  label->color = color;
-  label->bold = true;
-  return label;
-}
 
 Text* AddTextLine(Scene& scene, SceneObject* parent, const char* name, std::string text,
                   Vec2 position, float size, Color color, float width = 600) {

@@ -13,9 +13,14 @@
 #include "platform/scene.h"
 #include "platform/service_settings.h"
 #include "platform/ui.h"
+#include "sdk/overlay_widgets.h"
 
 namespace rotunda {
 namespace {
+
+using overlay::AddLabel;
+using overlay::AddRect;
+using overlay::MakeWidget;
 
 constexpr const char* kAppKeySetting = "ads.appKey";
 constexpr const char* kAppKeyVariable = "ROTUNDA_AD_APP_KEY";
@@ -89,34 +94,6 @@ const Color kInkDark = Color::Hex(0x141824);
 const Color kGold = Color::Hex(0xf5c542);
 const Color kCloseOn = Color::Hex(0x4a5270);
 const Color kCloseOff = Color::Hex(0x262b3a);
-
-// A widget of `size` pixels centred on `anchor` of its parent plus `position`.
-SceneObject* MakeWidget(Scene& scene, SceneObject* parent, const char* name, Vec2 anchor,
-                        Vec2 position, Vec2 size) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  auto* rect = o->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return o;
-}
-
-Image* AddRect(SceneObject* o, Color color) {
-  auto* image = o->AddComponent<Image>();
-  image->color = color;
-  return image;
-}
-
-Text* AddLabel(SceneObject* o, std::string text, float size, Color color,
-               TextAlignment alignment = TextAlignment::Center) {
-  auto* label = o->AddComponent<Text>();
-  label->text = std::move(text);
-  label->fontSize = size;
-  label->color = color;
-  label->bold = true;
-  label->alignment = alignment;
-  return label;
-}
 
 Text* AddTextLine(Scene& scene, SceneObject* parent, const char* name, std::string text,
                   Vec2 position, float size, Color color, float width = 640) {

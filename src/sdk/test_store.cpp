@@ -13,9 +13,14 @@
 #include "platform/service_settings.h"
 #include "platform/store_purchasing.h"
 #include "platform/ui.h"
+#include "sdk/overlay_widgets.h"
 
 namespace rotunda {
 namespace {
+
+using overlay::AddLabel;
+using overlay::AddRect;
+using overlay::MakeWidget;
 
 constexpr const char* kFailSetting = "store.failPurchases";
 
@@ -35,32 +40,6 @@ constexpr float kControlsY = -220.0f;     // pixels from the panel's centre
 constexpr float kLineWidth = 560.0f;      // pixels, each text line of the panel
 constexpr float kProductSize = 44.0f;     // pixels; the largest, for a short title
 constexpr float kStatusSize = 32.0f;      // pixels
-
-// A widget of `size` pixels centred on `anchor` of its parent plus `position`.
-SceneObject* MakeWidget(Scene& scene, SceneObject* parent, const char* name, Vec2 anchor,
-                        Vec2 position, Vec2 size) {
-  SceneObject* o = scene.CreateObject(name, parent);
-  auto* rect = o->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = anchor;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return o;
-}
-
-Image* AddRect(SceneObject* o, Color color) {
-  auto* image = o->AddComponent<Image>();
-  image->color = color;
-  return image;
-}
-
-Text* AddLabel(SceneObject* o, std::string text, float size, Color color) {
-  auto* label = o->AddComponent<Text>();
-  label->text = std::move(text);
-  label->fontSize = size;
-  label->color = color;
-  label->bold = true;
-  return label;
-}
 
 Text* AddTextLine(Scene& scene, SceneObject* parent, const char* name, std::string text, float y,
                   float size, Color color) {
