@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shared by ./run, ./test and ./bench: install the Debian packages the build needs when any
+# Shared by ./run, ./test, ./benchmarks and ./fuzzing: install the Debian packages the build needs when any
 # is missing, then configure and build the given preset. Quick when everything is there.
 set -euo pipefail
 
@@ -11,6 +11,7 @@ PACKAGES=(
   libbox2d-dev libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libspdlog-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   xvfb xauth
   libssl-dev openssl
 )

@@ -97,7 +97,7 @@ std::optional<std::string> FindRecordProblem(std::string_view body) {
   nlohmann::json record;
   try {
     record = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number beyond a double
     // Drop the library's "[json.exception.parse_error.101] " tag: the rest says where and why.
     std::string what = e.what();
     if (const auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos)

@@ -118,6 +118,10 @@ bool JsonRemoteSettings::Parse(std::string_view json, std::string_view sourceNam
               std::to_string(at.column) + ": " + ParserMessage(error) +
               "; none of its values are used");
     return false;
+  } catch (const Json::out_of_range& error) {
+    // A number beyond a double ("1e400"): the library names it but gives no position.
+    log.Error("remote settings: " + name + ": " + error.what() + "; none of its values are used");
+    return false;
   }
   if (!document.is_object()) {
     log.Error("remote settings: " + name + " holds " + document.type_name() +

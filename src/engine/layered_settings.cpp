@@ -159,6 +159,10 @@ void LayeredSettings::ReadFile() {
     throw SettingsError("the settings file " + file.string() + ":" + PositionOf(text, error.byte) +
                         ": " + ParserMessage(error) + "; expected a JSON object like " +
                         std::string(kExample));
+  } catch (const Json::out_of_range& error) {
+    // A number beyond a double ("1e400"): the library names it but gives no position.
+    throw SettingsError("the settings file " + file.string() + ": " + error.what() +
+                        "; expected a JSON object like " + std::string(kExample));
   }
   if (!document.is_object())
     throw SettingsError("the settings file " + file.string() + " holds " + document.type_name() +

@@ -130,6 +130,9 @@ SceneValue SceneData::Parse(std::string_view text, std::string fileName) {
   } catch (const nlohmann::json::parse_error& e) {
     throw SceneDataError(node->file + ": not valid JSON at " + Where(text, e.byte - 1) + ": " +
                          e.what());
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number beyond a double ("1e400"): the library names it but gives no position.
+    throw SceneDataError(node->file + ": not valid JSON: " + e.what());
   }
   if (!node->json.is_object())
     throw SceneDataError(node->file + ": expected an object at the top, found " +
