@@ -1,7 +1,12 @@
 // rotunda: the game. In a window by default; --headless runs without one at a fixed frame time.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/state/saved_state.h"
 #include "scene/bot.h"
 #include "scene/game.h"
 #include "scene/scene_data.h"
@@ -30,6 +36,7 @@ struct Options {
   std::string screenshot;
   std::string report;
   std::string taps;
+  std::string commitLog;  // "frame tokens" per commit that reached the store; empty: none
   bool bot = false;
   bool quiet = false;
   std::string settingsFile;
@@ -57,6 +64,7 @@ constexpr ServiceOption kServiceOptions[] = {
 constexpr const char* kUsage =
     "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] [--data-dir D]\n"
     "               [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
+    "               [--commit-log FILE]\n"
     "               [--settings FILE] [--set KEY=VALUE]... [--analytics-url URL] [--time-url URL]\n"
     "               [--remote-settings-url URL] [--privacy-url URL] [--ca-file FILE]\n";
 
@@ -100,6 +108,33 @@ fs::path FindDataFiles(const fs::path& share) {
   return ROTUNDA_SOURCE_DATA_DIR;
 }
 
+// Appends "frame tokens\n" to a file after each commit of the store that reached the disk: the
+// witness a crash test holds the store to. One write() a line, straight to the kernel, so a
+// killed process leaves every line whose commit returned and never one whose commit did not.
+class CommitLog {
+ public:
+  ~CommitLog() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // "" or why the file cannot be opened.
+  std::string Open(const std::string& file) {
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return fd_ < 0 ? "cannot open the commit log " + file + ": " + std::strerror(errno) : "";
+  }
+  void SetFrame(std::int64_t frame) { frame_ = frame; }
+  void Committed(const rotunda::Preferences& store) {
+    const std::string line =
+        std::to_string(frame_) + " " +
+        std::to_string(rotunda::saved::Read(store, rotunda::saved::kCurrentTokens)) + "\n";
+    // A short line to a local file is written whole; a failure only thins the witness.
+    if (::write(fd_, line.data(), line.size()) < 0) return;
+  }
+
+ private:
+  int fd_ = -1;
+  std::int64_t frame_ = 0;  // the frame being run; 0 while the scene loads
+};
+
 bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
   std::ofstream out(file);
   out << report.dump(2) << "\n";
@@ -128,6 +163,9 @@ int main(int argc, char** argv) {
   app.add_option("--taps", o.taps, "Play pointer-downs from a file of lines \"frame x y\"")
       ->check(CLI::ExistingFile)
       ->excludes("--bot");
+  app.add_option("--commit-log", o.commitLog,
+                 "Append \"frame tokens\" to FILE after each commit of the store")
+      ->type_name("FILE");
   app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
   // The type names say what a value is; these checks would only repeat it in the help.
   CLI::Validator existingFile = CLI::ExistingFile;
@@ -174,6 +212,17 @@ int main(int argc, char** argv) {
   engineOptions.quiet = o.quiet || o.headless;
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.settingOverrides = SettingOverrides(o);
+  // Declared before the engine, which calls it up to its last commit as it goes.
+  CommitLog commitLog;
+  if (!o.commitLog.empty()) {
+    if (const std::string error = commitLog.Open(o.commitLog); !error.empty()) {
+      std::cerr << "rotunda: " << error << " (--commit-log)\n";
+      return 1;
+    }
+    engineOptions.afterCommit = [&commitLog](const rotunda::Preferences& store) {
+      commitLog.Committed(store);
+    };
+  }
 
   if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "rotunda: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -204,13 +253,14 @@ int main(int argc, char** argv) {
   run.frames = o.frames;
   run.frameTime = o.frameTime;
   run.screenshot = o.screenshot;
-  if (bot) {
-    run.beforeFrame = [&bot](std::int64_t f, rotunda::FrameInput& in) { bot->BeforeFrame(f, in); };
-  } else if (taps) {
-    run.beforeFrame = [&taps](std::int64_t f, rotunda::FrameInput& in) {
+  run.beforeFrame = [&bot, &taps, &commitLog](std::int64_t f, rotunda::FrameInput& in) {
+    commitLog.SetFrame(f);
+    if (bot) {
+      bot->BeforeFrame(f, in);
+    } else if (taps) {
       taps->BeforeFrame(f, in);
-    };
-  }
+    }
+  };
   const rotunda::RunResult result = engine->Run(run);
   if (!result.ok) {
     std::cerr << "rotunda: " << result.error << "\n";

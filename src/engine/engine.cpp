@@ -111,13 +111,17 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   systems.physics = physics_.get();
   systems.animation = animation_.get();
   loop_ = std::make_unique<FrameLoop>(systems);
-  loop_->AddEndOfFrame([this] { preferences_->CommitFrame(); });
+  loop_->AddEndOfFrame([this] { CommitPreferences(); });
+}
+
+void Engine::CommitPreferences() {
+  if (preferences_->CommitFrame() && options_.afterCommit) options_.afterCommit(*preferences_);
 }
 
 Engine::~Engine() { EndScene(); }
 
 void Engine::EndScene() {
-  if (preferences_) preferences_->CommitFrame();
+  if (preferences_) CommitPreferences();
   loop_.reset();
   ui_.reset();
   animation_.reset();

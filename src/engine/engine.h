@@ -1,7 +1,7 @@
 // The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
 // or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
 //
-// [x] SQLite preference store committed at the end of every frame
+// [x] SQLite preference store committed at the end of every frame, with a hook after each commit
 // [x] service settings from the command line, the environment and the settings file
 // [x] web requests moved on once per frame, before the frame's game code
 // [x] remote settings fetched at start-up and cached, else the cached copy, else the bundled file
@@ -21,6 +21,7 @@
 #include "engine/frame_input.h"
 #include "engine/layered_settings.h"
 #include "platform/painter.h"
+#include "platform/preferences.h"
 #include "platform/scene.h"
 
 namespace rotunda {
@@ -48,6 +49,9 @@ struct EngineOptions {
   // Key -> text from the command line, winning over the environment and the file; later wins.
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   EnvironmentLookup environment;  // empty: the process's environment
+  // Called after each commit of the preference store that reached the file (not after a frame
+  // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
+  std::function<void(const Preferences& committed)> afterCommit;
 };
 
 struct RunOptions {
@@ -94,6 +98,7 @@ class Engine {
  private:
   RunResult RunHeadless(const RunOptions& run);
   RunResult RunWindow(const RunOptions& run);
+  void CommitPreferences();  // and tells afterCommit when it reached the file
 
   EngineOptions options_;
   std::unique_ptr<SpdlogLog> log_;

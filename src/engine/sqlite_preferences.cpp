@@ -438,14 +438,14 @@ void SqlitePreferences::Write(std::string_view key, std::optional<Value> value) 
   }
 }
 
-void SqlitePreferences::CommitFrame() {
-  if (pending_.empty() || !database_) return;
+bool SqlitePreferences::CommitFrame() {
+  if (pending_.empty() || !database_) return false;
   const std::string error = database_->Commit(pending_);
   if (error.empty()) {
     if (lastCommitFailed_) log_.Info("preferences: commits to " + path_.string() + " work again");
     lastCommitFailed_ = false;
     pending_.clear();
-    return;
+    return true;
   }
   if (!lastCommitFailed_) {
     log_.Error("preferences: cannot commit " + std::to_string(pending_.size()) +
@@ -453,6 +453,7 @@ void SqlitePreferences::CommitFrame() {
                "); keeping them and trying again at the end of each frame");
   }
   lastCommitFailed_ = true;
+  return false;
 }
 
 void SqlitePreferences::Save() { CommitFrame(); }

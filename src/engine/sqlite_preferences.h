@@ -45,8 +45,9 @@ class SqlitePreferences : public Preferences {
 
   // Commits this frame's writes in one transaction; a frame with no write costs nothing. The
   // frame loop calls it at the end of every frame. A failed commit logs SQLite's message once per
-  // run of failures and keeps the writes for the next call.
-  void CommitFrame();
+  // run of failures and keeps the writes for the next call. True when this call committed writes
+  // to the file (on disk when it returns); false for nothing to commit, in memory or a failure.
+  bool CommitFrame();
 
   bool inMemoryOnly() const { return database_ == nullptr; }  // nothing will be kept
   std::filesystem::path path() const { return path_; }
