@@ -149,6 +149,31 @@ TEST(CommandLine, SecretsGivenInAnyWayAppearNeitherOnTheTerminalNorInTheLog) {
   fs::remove_all(dir);
 }
 
+// Well-formed keys start both SDKs, so the keys travel as far as they ever do; still no file the
+// game writes holds them: the log, the report, the store, the SDKs' own files, the commit log.
+TEST(CommandLine, SecretsNeverReachAFileTheGameWrites) {
+  const fs::path dir = TempDir("secret-files");
+  const std::string adKey = "0a1b2c3d", attributionKey = "AbCdEfGhIjKlMnOpQrStUv";
+  const Result r = RunCommand(
+      "env ROTUNDA_AD_APP_KEY=" + adKey + " ROTUNDA_ATTRIBUTION_KEY=" + attributionKey + " " +
+      std::string(ROTUNDA_BIN_DIR) + "/rotunda --headless --bot --frames 3000 --data-dir " +
+      (dir / "data").string() + " --report " + (dir / "r.json").string() + " --commit-log " +
+      (dir / "commits.log").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    for (const std::string& secret : {adKey, attributionKey})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+  }
+  EXPECT_GE(files, 5);  // log, store, report, commit log, the SDKs' files
+  EXPECT_TRUE(fs::exists(dir / "data" / "attribution.jsonl"));
+  fs::remove_all(dir);
+}
+
 // Ctrl-C or a service manager's stop ends a long headless run cleanly: the store is committed and
 // the program exits with status 0.
 TEST(CommandLine, ATerminationRequestEndsAHeadlessRunCleanly) {
