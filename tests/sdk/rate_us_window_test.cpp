@@ -18,6 +18,7 @@
 #include "support/fake_device.h"
 #include "support/memory_settings.h"
 #include "support/recording_log.h"
+#include "support/ui_stage.h"
 
 namespace rotunda {
 namespace {
@@ -36,22 +37,11 @@ RateUsSettings Configured() {
 }
 
 // The dialog attached to a real scene, driven by the engine's frame loop with the UI system.
-class Stage {
+class Stage : public test::UiStage {
  public:
   explicit Stage(RateUsSettings settings = Configured()) : dialog(log, device, settings) {
     dialog.Attach(scene);
     dialog.onRated.AddListener([this](float rating) { rated.push_back(rating); });
-  }
-  void Press(Vec2 at) {
-    if (!scene.loaded()) scene.Load();
-    input.BeginFrame();
-    input.PointerDown(at);
-    loop.RunFrame(kFrame);
-  }
-  void Press(const Button* button) {
-    ASSERT_NE(button, nullptr);
-    const Rect r = LayoutRect(*button->gameObject());
-    Press(Vec2{r.x + r.width / 2, r.y + r.height / 2});
   }
   static bool Visible(const Button* button) {
     return button && button->gameObject()->activeInHierarchy();
@@ -70,12 +60,7 @@ class Stage {
     return count;
   }
 
-  RecordingLog log;
   FakeDevice device;
-  Scene scene{Services{&log}};
-  FrameInput input;
-  UiSystem ui{scene, input};
-  FrameLoop loop{FrameSystems{&scene, &input, &ui}};
   std::vector<float> rated;
   RateUsWindow dialog;  // after the scene: it goes first, as in the program
 };

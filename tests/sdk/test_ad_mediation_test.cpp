@@ -19,6 +19,7 @@
 #include "support/memory_settings.h"
 #include "support/recorder.h"
 #include "support/recording_log.h"
+#include "support/ui_stage.h"
 
 namespace rotunda {
 namespace {
@@ -82,7 +83,7 @@ TestAdSettings Quick() {
 
 // The SDK attached to a real scene, driven by the engine's frame loop with the UI system, and a
 // record of every event it raised.
-class Stage {
+class Stage : public test::UiStage {
  public:
   explicit Stage(TestAdSettings settings = Quick(), std::uint64_t seed = 7)
       : ads(log, settings, seed) {
@@ -96,26 +97,6 @@ class Stage {
     ads.SetUserId("player-7");
     ads.Start(key);
   }
-  void Frame(float seconds = kFrame) {
-    if (!scene.loaded()) scene.Load();
-    input.BeginFrame();
-    loop.RunFrame(seconds);
-  }
-  void RunFor(double seconds) {
-    if (!scene.loaded()) scene.Load();
-    const double end = scene.time() + seconds;
-    while (scene.time() < end - 1e-6) Frame();
-  }
-  void Press(Vec2 at) {
-    if (!scene.loaded()) scene.Load();
-    input.BeginFrame();
-    input.PointerDown(at);
-    loop.RunFrame(kFrame);
-  }
-  void Press(const Button* button) {
-    const Rect r = LayoutRect(*button->gameObject());
-    Press(Vec2{r.x + r.width / 2, r.y + r.height / 2});
-  }
   Events Take() { return std::exchange(events, {}); }
   std::string TextOf(const char* path) const {
     const SceneObject* o = scene.Find("Test Ads")->FindChild(path);
@@ -123,11 +104,6 @@ class Stage {
   }
 
   bool callbacks = true;  // client-side reward callbacks at start-up
-  RecordingLog log;
-  Scene scene{Services{&log}};
-  FrameInput input;
-  UiSystem ui{scene, input};
-  FrameLoop loop{FrameSystems{&scene, &input, &ui}};
   Events events;
   TestAdMediation ads;  // after the scene: it goes first, as in the program
 };

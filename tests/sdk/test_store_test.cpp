@@ -22,6 +22,7 @@
 #include "support/memory_settings.h"
 #include "support/recorder.h"
 #include "support/recording_log.h"
+#include "support/ui_stage.h"
 
 namespace rotunda {
 namespace {
@@ -53,7 +54,7 @@ SceneObject* MakeWidget(Scene& scene, SceneObject* parent, const char* name, Vec
 
 // A game canvas with a shop and an inactive offer panel, the store attached to it, driven by the
 // engine's frame loop with the UI system, and a record of every completed purchase.
-class Stage {
+class Stage : public test::UiStage {
  public:
   explicit Stage(TestStoreSettings settings = {}) : store(log, Catalogue(), settings) {
     SceneObject* hud = scene.CreateObject("Canvas");
@@ -80,26 +81,6 @@ class Stage {
     log.levels.clear();
   }
 
-  void Frame() {
-    if (!scene.loaded()) scene.Load();
-    input.BeginFrame();
-    loop.RunFrame(kFrame);
-  }
-  void RunFor(double seconds) {
-    if (!scene.loaded()) scene.Load();
-    const double end = scene.time() + seconds;
-    while (scene.time() < end - 1e-6) Frame();
-  }
-  void Press(Vec2 at) {
-    if (!scene.loaded()) scene.Load();
-    input.BeginFrame();
-    input.PointerDown(at);
-    loop.RunFrame(kFrame);
-  }
-  void Press(const Component* widget) {
-    const Rect r = LayoutRect(*widget->gameObject());
-    Press(Vec2{r.x + r.width / 2, r.y + r.height / 2});
-  }
   std::string TextOf(const char* path) const {
     const SceneObject* o = scene.Find("Test Store")->FindChild(path);
     return o ? o->GetComponent<Text>()->text : "(missing " + std::string(path) + ")";
@@ -109,12 +90,7 @@ class Stage {
     return o && o->activeInHierarchy();
   }
 
-  RecordingLog log;
   std::vector<std::string> attachLines;
-  Scene scene{Services{&log}};
-  FrameInput input;
-  UiSystem ui{scene, input};
-  FrameLoop loop{FrameSystems{&scene, &input, &ui}};
   int gamePresses = 0;
   std::vector<std::string> completed;         // "<object>:<product id>"
   std::vector<std::int64_t> completedFrames;  // the frame each was raised in
