@@ -312,15 +312,7 @@ struct ReportingLaunch : Launch {
   OrderedChannels channels;
 
   ReportingLaunch() {
-    Services services = s->scene.services();
-    services.webRequests = &channels.web;
-    services.attribution = &channels.attribution;
-    services.eventAnalytics = &channels.analytics;
-    s->scene.SetServices(services);
-    settings.values["analytics.url"] = "http://127.0.0.1/default/QuillonAnalytics";
-    s->scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
-    auto* attribution = s->scene.CreateObject("AttributionInitialization")
-                            ->AddComponent<AttributionInitialization>();
+    AttributionInitialization* attribution = channels.Install(s->scene, settings);
     rewarded->attributionInitialization = attribution;
     interstitials->attributionInitialization = attribution;
     // Both components sit on one object here, with one tracker.

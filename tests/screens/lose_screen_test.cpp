@@ -250,16 +250,8 @@ TEST(LoseScreenTest, AWatchedVideoContinuesTheRoomAndASecondLossEndsTheRun) {
 TEST(LoseScreenTest, ALossIsReportedToEveryChannelInOrder) {
   LoseFixture f;
   OrderedChannels channels;
-  MemorySettings settings{{"analytics.url", "http://127.0.0.1/default/QuillonAnalytics"}};
-  Services services = f.s.scene.services();
-  services.webRequests = &channels.web;
-  services.attribution = &channels.attribution;
-  services.eventAnalytics = &channels.analytics;
-  services.settings = &settings;
-  f.s.scene.SetServices(services);
-  f.s.scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
-  f.screen->attributionInitialization = f.s.scene.CreateObject("AttributionInitialization")
-                                            ->AddComponent<AttributionInitialization>();
+  MemorySettings settings;
+  f.screen->attributionInitialization = channels.Install(f.s.scene, settings);
   f.tracker->order = &channels.order;
   f.s.Frame();
   channels.order.clear();

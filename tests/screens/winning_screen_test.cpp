@@ -380,16 +380,8 @@ TEST(WinningScreen, TurningACardUnlocksACharacterOfItsRarity) {
 TEST(WinningScreen, TheWinAndAnUnlockAreReportedToEveryChannelInOrder) {
   WinScene w;
   OrderedChannels channels;
-  MemorySettings settings{{"analytics.url", "http://127.0.0.1/default/QuillonAnalytics"}};
-  Services services = w.s.scene.services();
-  services.webRequests = &channels.web;
-  services.attribution = &channels.attribution;
-  services.eventAnalytics = &channels.analytics;
-  services.settings = &settings;
-  w.s.scene.SetServices(services);
-  w.s.scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
-  w.screen->attributionInitialization = w.s.scene.CreateObject("AttributionInitialization")
-                                            ->AddComponent<AttributionInitialization>();
+  MemorySettings settings;
+  w.screen->attributionInitialization = channels.Install(w.s.scene, settings);
   w.tracker->order = &channels.order;
   w.LoadAndPlay();
   w.s.roomMan->NumberOfPassedBosses = 2;

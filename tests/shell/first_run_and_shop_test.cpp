@@ -29,8 +29,7 @@ using runtest::RunScene;
 struct Shell {
   RunScene s;
   OrderedChannels channels;
-  MemorySettings settings{{"analytics.url", "http://127.0.0.1/default/QuillonAnalytics"},
-                          {"privacy.url", "https://example.org/privacy-policy"}};
+  MemorySettings settings{{"privacy.url", "https://example.org/privacy-policy"}};
   SceneObject* policyScreen = s.scene.CreateObject("Policy Screen");
   PrivacyPolicy* policy = s.scene.CreateObject("Gate", policyScreen)->AddComponent<PrivacyPolicy>();
   SceneObject* tutorialsObject = s.scene.CreateObject("Tutorials");
@@ -42,15 +41,7 @@ struct Shell {
 
   explicit Shell(const MemoryPreferences* carried = nullptr) {
     if (carried) s.preferences.values = carried->values;
-    Services services = s.scene.services();
-    services.webRequests = &channels.web;
-    services.attribution = &channels.attribution;
-    services.eventAnalytics = &channels.analytics;
-    services.settings = &settings;
-    s.scene.SetServices(services);
-    s.scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
-    attribution = s.scene.CreateObject("AttributionInitialization")
-                      ->AddComponent<AttributionInitialization>();
+    attribution = channels.Install(s.scene, settings);
     s.scene.CreateObject("IAP Manager")->AddComponent<IAPManager>();
     policy->mainMenu = tutorialsObject;
     tutorialsObject->SetActive(false);

@@ -1,6 +1,7 @@
 // The four reporting channels of a game moment in one list, in the order they were reached: the
 // own record ("own:GameOver"), the engine's event tracker ("tracker"), the attribution event
-// ("attribution:Game_lost") and the event-analytics event ("analytics:game_lose_event").
+// ("attribution:Game_lost") and the event-analytics event ("analytics:game_lose_event"), and
+// what a scene needs to report to them.
 #pragma once
 
 #include <memory>
@@ -9,10 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "game/analytics/attribution_initialization.h"
+#include "game/analytics/quillon_analytics.h"
 #include "platform/analytics_tracker.h"
 #include "platform/attribution.h"
 #include "platform/event_analytics.h"
+#include "platform/scene.h"
 #include "platform/web_requests.h"
+#include "support/memory_settings.h"
 
 namespace rotunda {
 
@@ -78,6 +83,22 @@ struct OrderedChannels {
   Web web{order};
   AttributionSdk attribution{order};
   AnalyticsSdk analytics{order};
+
+  // Routes `scene`'s reports here: the three channels as its services, an upload endpoint in
+  // `settings`, and the analytics components made as the game makes them. Returns the attribution
+  // component for the reporting components' fields.
+  AttributionInitialization* Install(Scene& scene, MemorySettings& settings) {
+    settings.values["analytics.url"] = "http://127.0.0.1/default/QuillonAnalytics";
+    Services services = scene.services();
+    services.webRequests = &web;
+    services.attribution = &attribution;
+    services.eventAnalytics = &analytics;
+    services.settings = &settings;
+    scene.SetServices(services);
+    scene.CreateObject("Quillon Analytics")->AddComponent<QuillonAnalytics>();
+    return scene.CreateObject(std::string(AttributionInitialization::kObjectName))
+        ->AddComponent<AttributionInitialization>();
+  }
 };
 
 }  // namespace rotunda
