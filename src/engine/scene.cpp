@@ -262,11 +262,13 @@ void Scene::OnDeactivated(SceneObject& object) {
 
 void Scene::SwitchOn(Component& c) {
   c.switchedOn_ = true;
+  frameListDirty_ = true;
   c.OnEnable();
 }
 
 void Scene::SwitchOff(Component& c) {
   c.switchedOn_ = false;
+  frameListDirty_ = true;
   c.OnDisable();
 }
 
@@ -317,7 +319,10 @@ void Scene::BeginFrame(float frameSeconds) {
   deltaTime_ = frameSeconds;
   time_ += frameSeconds;
   // The frame's stable list: what is switched on now. Anything switched on later in this frame
-  // waits for the next one.
+  // waits for the next one. Most frames switch nothing on or off and keep the last frame's list,
+  // whose components have all started.
+  if (!frameListDirty_) return;
+  frameListDirty_ = false;
   frameList_.clear();
   for (Component* c : Order())
     if (c->switchedOn_) frameList_.push_back(c);

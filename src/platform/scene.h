@@ -294,7 +294,11 @@ class Scene {
   void OnDeactivated(SceneObject& object);  // the subtree became inactive
   void SwitchOn(Component& c);
   void SwitchOff(Component& c);
-  void StructureChanged() { ++structureVersion_; orderDirty_ = true; }
+  void StructureChanged() {
+    ++structureVersion_;
+    orderDirty_ = true;
+    frameListDirty_ = true;
+  }
   void StepRoutine(RoutineEntry& entry);
   bool RoutineDue(const RoutineEntry& entry) const;
   void RemoveFinishedRoutines();
@@ -310,6 +314,7 @@ class Scene {
   mutable bool orderDirty_ = true;
   std::uint64_t structureVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
+  bool frameListDirty_ = true;         // a component was switched on or off, or the tree changed
 
   double time_ = 0.0;
   double fixedTime_ = 0.0;
