@@ -57,6 +57,8 @@ AudioMixer::AudioMixer(Log& log) : log_(log) {
   gMixerOpen = true;
 }
 
+AudioMixer::AudioMixer(Log& log, Silent) : log_(log) {}
+
 AudioMixer::~AudioMixer() {
   if (!open_) return;
   Mix_HaltChannel(-1);

@@ -36,6 +36,10 @@ class AudioMixer {
   static constexpr int kBufferFrames = 1024;  // per device callback: about 23 ms of latency
 
   explicit AudioMixer(Log& log);  // `log` must outlive the mixer
+  // No device at all, not even SDL's dummy one (whose thread costs 50 ms to stop): for programs
+  // that run many games in a row without sound, as the balance simulator does.
+  struct Silent {};
+  AudioMixer(Log& log, Silent);
   ~AudioMixer();                  // halts every channel and frees every chunk
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;

@@ -26,10 +26,6 @@ namespace {
 
 constexpr float kAimToleranceDegrees = 4.0f;
 constexpr float kFlightSpeedGuess = 11.0f;  // world units per second of a launched character
-constexpr double kAcceptContinueChance = 0.5;
-// At a visit of the menu, the chance of a trip to the shop for a token pack, and of rating.
-constexpr double kShopChance = 0.1;
-constexpr double kRateChance = 0.05;
 
 float WrapDegrees(float a) {
   a = std::fmod(a + 180.0f, 360.0f);
@@ -44,7 +40,8 @@ constexpr Vec2 kPlayTap{360.0f, 640.0f};
 
 }  // namespace
 
-Bot::Bot(const GameObjects& game, std::uint64_t seed) : game_(game), random_(seed ^ 0xb07u) {}
+Bot::Bot(const GameObjects& game, std::uint64_t seed, BotOptions options)
+    : game_(game), options_(options), random_(seed ^ 0xb07u) {}
 
 bool Bot::PressIfShown(const Button* button, FrameInput& input) {
   if (!button || !button->gameObject()->activeInHierarchy() || !button->interactable) return false;
@@ -134,7 +131,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     if (!offerDecided_ && game_.watchVideoButton &&
         game_.watchVideoButton->gameObject()->activeInHierarchy()) {
       offerDecided_ = true;
-      std::bernoulli_distribution accept(kAcceptContinueChance);
+      std::bernoulli_distribution accept(options_.continueChance);
       if (accept(random_) && PressIfShown(game_.watchVideoButton, input)) {
         waitFrames_ = 30;
         return;
@@ -149,11 +146,11 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   }
   if (menu->gameObject()->activeInHierarchy() && !menu->isPaused) {
     // The timed rewards whenever they are ready, and their panels closed.
-    if (TimedRewards(input)) return;
+    if (options_.claimTimedRewards && TimedRewards(input)) return;
     // Now and then a trip to the shop or to the rate-us dialog first, once per visit.
     if (!menuVisitDecided_) {
       menuVisitDecided_ = true;
-      std::bernoulli_distribution shop(kShopChance), rate(kRateChance);
+      std::bernoulli_distribution shop(options_.shopChance), rate(options_.rateChance);
       if (shop(random_) && PressIfShown(game_.shell.openShop, input)) {
         waitFrames_ = 20;
         return;
@@ -172,7 +169,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   if (menu->isGameInBackground || menu->isPlayerWon || Player::isShooting || Player::isDead) return;
   // A person sees the door coming and taps a moment ahead; now and then too late, and misses.
   std::uniform_int_distribution<int> quick(0, 2), slow(6, 14);
-  std::bernoulli_distribution late(0.04);
+  std::bernoulli_distribution late(options_.lateChance);
   if (late(random_)) {
     if (!AlignedIn(1)) return;
     waitFrames_ = slow(random_);

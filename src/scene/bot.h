@@ -20,9 +20,23 @@
 
 namespace rotunda {
 
+// How the bot plays; the defaults are a fair player's. The balance simulator turns the shop, the
+// rating and the timed rewards off so that only play earns tokens.
+struct BotOptions {
+  double lateChance = 0.04;      // taps that come too late (6-14 frames), and so often miss
+  double continueChance = 0.5;   // continue offers taken
+  double shopChance = 0.1;       // menu visits that go to the shop and buy the smallest pack
+  double rateChance = 0.05;      // menu visits that open the rate-us dialog
+  bool claimTimedRewards = true;  // the daily reward and the gift whenever they are ready
+
+  // A player of `skill` 0..1: only the share of late taps changes, 0.4 at 0 and none at 1 (0.9
+  // gives the fair player's 0.04).
+  static double LateChanceOfSkill(double skill) { return 0.4 * (1.0 - skill); }
+};
+
 class Bot {
  public:
-  Bot(const GameObjects& game, std::uint64_t seed);
+  Bot(const GameObjects& game, std::uint64_t seed, BotOptions options = {});
 
   // Fills this frame's pointer input.
   void BeforeFrame(std::int64_t frame, FrameInput& input);
@@ -35,6 +49,7 @@ class Bot {
   bool AlignedIn(int frames);
 
   GameObjects game_;
+  BotOptions options_;
   std::mt19937_64 random_;  // the bot's own source: the game's draws stay as a person's would
   int waitFrames_ = 0;      // reaction delay before the next tap or press
   bool armed_ = false;      // a tap is decided and waits out the delay

@@ -22,10 +22,16 @@ class RunStatistics;
 class SdlHaptics;
 class TestAdMediation;
 
+struct GameOptions {
+  // false: no audio device, no clips and no haptic device, for games played without a person
+  // (the scene's sources keep their state silently; vibrations are counted)
+  bool devices = true;
+};
+
 class Game {
  public:
   // Builds the scene on `engine`; throws SceneDataError for a bad data/scene.json.
-  explicit Game(Engine& engine);
+  explicit Game(Engine& engine, GameOptions options = {});
   ~Game();
 
   const GameObjects& objects() const { return objects_; }

@@ -8,6 +8,8 @@ namespace rotunda {
 
 SdlHaptics::SdlHaptics(Log& log) : log_(log) {}
 
+SdlHaptics::SdlHaptics(Log& log, CountOnly) : log_(log), looked_(true) {}
+
 SdlHaptics::~SdlHaptics() {
   if (device_) SDL_HapticClose(device_);
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);

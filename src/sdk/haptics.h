@@ -20,6 +20,9 @@ class SdlHaptics : public Haptics {
   static constexpr unsigned kRumbleMilliseconds = 60;
 
   explicit SdlHaptics(Log& log);  // `log` must outlive the facility
+  // Counts vibrations and never looks for a device: for games played without a person.
+  struct CountOnly {};
+  SdlHaptics(Log& log, CountOnly);
   ~SdlHaptics() override;
   SdlHaptics(const SdlHaptics&) = delete;
   SdlHaptics& operator=(const SdlHaptics&) = delete;
