@@ -2,7 +2,10 @@
 #include "engine/sqlite_preferences.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -25,13 +28,19 @@ Trouble TroubleOf(int resultCode) {
   switch (resultCode & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:  // the file itself; if the folder is at fault, the fresh file fails too
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
       return Trouble::Damaged;
-    default:  // busy or locked by another program, disk full, I/O error: never move a good file
+    // Cannot open or write here (a read-only file system or file, no permission), busy or locked
+    // by another program, disk full, I/O error: the file may be good, so it is never moved.
+    default:
       return Trouble::Unusable;
   }
+}
+
+// "; its folder takes no writes (Read-only file system)" when that is so, else "".
+std::string FolderHint(const fs::path& file) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (access(folder.c_str(), W_OK) == 0) return "";
+  return "; its folder takes no writes (" + std::string(std::strerror(errno)) + ")";
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
@@ -65,12 +74,37 @@ bool IsFile(const fs::path& file) {
   return fs::is_regular_file(fs::symlink_status(file, error));
 }
 
+// The size of a regular file; 0 when missing or not a file.
+std::uintmax_t SizeOf(const fs::path& file) {
+  std::error_code error;
+  return IsFile(file) ? fs::file_size(file, error) : 0;
+}
+
+// A URI for sqlite3_open_v2 with SQLITE_OPEN_URI: "file:" and the path with '%', '?' and '#'
+// escaped, then `query`.
+std::string FileUri(const fs::path& file, std::string_view query) {
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + std::string(query);
+}
+
 bool NameTaken(const fs::path& file) {
   return Exists(file) || Exists(WithSuffix(file, "-wal")) || Exists(WithSuffix(file, "-shm"));
 }
 
-// Moves `file` and its -wal and -shm aside, the WAL first so that a fresh file never meets an
-// old WAL. Returns the new name; `error` is set when the main file could not be moved.
+// Moves `file` and its WAL aside, the WAL first so that a fresh file never meets an old WAL.
+// The -shm (an index SQLite rebuilds from the WAL) and an empty WAL (often made by SQLite while
+// it tried the file) hold nothing, so they are removed rather than kept. Returns the new name;
+// `error` is set when the main file could not be moved.
 fs::path MoveAside(const fs::path& file, std::error_code& error) {
   const fs::path base = WithSuffix(file, ".corrupt-" + TimeStamp());
   fs::path aside = base;
@@ -81,9 +115,13 @@ fs::path MoveAside(const fs::path& file, std::error_code& error) {
     const fs::path from = WithSuffix(file, companion);
     if (!Exists(from)) continue;
     std::error_code ignored;
-    fs::rename(from, WithSuffix(aside, companion), error);
-    if (error) fs::remove(from, ignored);  // a stale WAL beside a fresh file would be replayed
-    if (Exists(from)) return aside;        // `error` says why
+    if (companion == "-wal" && SizeOf(from) > 0) {
+      fs::rename(from, WithSuffix(aside, companion), error);
+      if (error) fs::remove(from, ignored);  // a stale WAL beside a fresh file would be replayed
+    } else {
+      fs::remove(from, error);
+    }
+    if (Exists(from)) return aside;  // `error` says why
     error.clear();
   }
   fs::rename(file, aside, error);
@@ -106,6 +144,9 @@ class SqlitePreferences::Database {
   };
 
   static Opened Open(const fs::path& file);
+  // The values of a file that cannot be opened for writing (a read-only or full file system),
+  // read without writing anything beside it; nullopt when they cannot be read either.
+  static std::optional<ValueMap> ReadOnly(const fs::path& file);
 
   ~Database() {
     for (sqlite3_stmt* statement : {begin_, commit_, rollback_, upsert_, remove_}) {
@@ -169,7 +210,13 @@ class SqlitePreferences::Database {
     if (code == SQLITE_NOTADB) doing = "is not an SQLite database";
     if (code == SQLITE_CORRUPT) doing = "is corrupt";
     opened.trouble = TroubleOf(code);
-    opened.reason = std::move(doing) + " (" + sqlite3_errmsg(db_) + ")";
+    // The system's word ("No space left on device") says more than SQLite's "disk I/O error".
+    // Not for a file that cannot be opened: that word is about whichever companion file SQLite
+    // tried last; the caller looks at the folder instead.
+    const bool fromSystem = code == SQLITE_IOERR || code == SQLITE_FULL;
+    const int systemError = fromSystem ? sqlite3_system_errno(db_) : 0;
+    opened.reason = std::move(doing) + " (" + sqlite3_errmsg(db_) +
+                    (systemError ? std::string(": ") + std::strerror(systemError) : "") + ")";
     return false;
   }
   bool Damaged(Opened& opened, std::string reason) {
@@ -200,6 +247,14 @@ class SqlitePreferences::Database {
 
 SqlitePreferences::Database::Opened SqlitePreferences::Database::Open(const fs::path& file) {
   Opened opened;
+  // SQLite deletes the WAL of an empty file unread. Our store's file is never empty once it has
+  // a WAL (setting WAL mode writes its first page), so this is a cut store: keep both aside.
+  if (const auto walSize = SizeOf(WithSuffix(file, "-wal"));
+      IsFile(file) && SizeOf(file) == 0 && walSize > 0) {
+    opened.trouble = Trouble::Damaged;
+    opened.reason = "is empty (0 bytes) beside a WAL of " + std::to_string(walSize) + " bytes";
+    return opened;
+  }
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int result = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -219,6 +274,27 @@ SqlitePreferences::Database::Opened SqlitePreferences::Database::Open(const fs::
   // Keep a damaged file's WAL as it is for whoever looks at the moved-aside copy.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return opened;
+}
+
+std::optional<SqlitePreferences::ValueMap> SqlitePreferences::Database::ReadOnly(
+    const fs::path& file) {
+  if (!IsFile(file)) return std::nullopt;
+  // mode=ro still needs a WAL index beside the file; immutable=1 needs none but skips the WAL,
+  // so it is only right when no WAL holds commits.
+  std::vector<std::string> uris = {FileUri(file, "mode=ro")};
+  if (SizeOf(WithSuffix(file, "-wal")) == 0) uris.push_back(FileUri(file, "immutable=1"));
+  for (const std::string& uri : uris) {
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open_v2(
+        uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (db == nullptr) return std::nullopt;
+    Database database(db);
+    Opened opened;
+    if (result == SQLITE_OK && database.Check(opened) && database.Load(opened)) {
+      return std::move(opened.values);
+    }
+  }
+  return std::nullopt;
 }
 
 // Check and CheckSchema only read, so that a damaged file is moved aside as it was found.
@@ -354,6 +430,9 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
                 error.message() + ")" + inMemory);
       return store;
     }
+    // A start killed between making the file and its first page leaves it empty: nothing was
+    // kept in it, but the player should hear why the progress starts over.
+    bool wasEmpty = IsFile(file) && SizeOf(file) == 0;
     Database::Opened opened = Database::Open(file);
     if (opened.trouble == Trouble::Damaged && IsFile(file)) {
       const fs::path aside = MoveAside(file, error);
@@ -366,10 +445,24 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
       log.Error("preferences: " + file.string() + " " + opened.reason + "; moved it aside to " +
                 aside.string() + " and started an empty store");
       opened = Database::Open(file);
+      wasEmpty = false;
     }
     if (!opened.database) {
-      log.Error("preferences: cannot use " + file.string() + ": it " + opened.reason + inMemory);
+      // A good file in a place that takes no writes still gives this run the player's values.
+      std::optional<ValueMap> values;
+      if (opened.trouble == Trouble::Unusable) values = Database::ReadOnly(file);
+      const std::string readBack =
+          values ? ", starting from the " + std::to_string(values->size()) + " values read from it"
+                 : "";
+      log.Error("preferences: cannot use " + file.string() + ": it " + opened.reason +
+                FolderHint(file) + "; keeping preferences in memory only" + readBack +
+                ", nothing will be kept");
+      if (values) store->values_ = std::move(*values);
       return store;
+    }
+    if (wasEmpty && opened.values.empty()) {
+      opened.warnings.push_back(
+          "was empty (0 bytes), as a start cut short leaves it; started an empty store in it");
     }
     for (const std::string& warning : opened.warnings) {
       log.Warning("preferences: " + file.string() + " " + warning);

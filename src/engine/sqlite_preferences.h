@@ -4,8 +4,10 @@
 // [x] typed reads with a default from an in-memory map (no SQL on a read)
 // [x] writes visible at once, committed in one transaction per frame (CommitFrame), Save() at once
 // [x] WAL mode, synchronous=FULL: a crash or power loss keeps every committed frame, never half
-// [x] a damaged file (not a database, corrupt, wrong table shape) is moved aside and logged
-// [x] an unusable folder (read-only, full) falls back to memory with one log line
+// [x] a damaged file (not a database, corrupt, cut short, wrong table shape) is moved aside with
+//     its WAL, byte for byte, and logged
+// [x] an unusable place (read-only, full, no permission) falls back to memory with one log line,
+//     starting from the file's values when they can still be read
 // [x] a failed commit (disk full, locked) keeps its writes and retries on the next commit
 // [ ] encryption, [ ] several threads (the engine's main thread only), [ ] listing the keys
 #pragma once
@@ -28,7 +30,8 @@ class SqlitePreferences : public Preferences {
  public:
   // Never fails and never throws: creates the folder and the file when missing, moves a damaged
   // file aside to "<name>.corrupt-YYYYMMDD-HHMMSS", and falls back to memory when the file
-  // cannot be used at all. `log` must outlive the store.
+  // cannot be used at all (a file that cannot be written is read, never moved). `log` must
+  // outlive the store.
   static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file, Log& log);
 
   ~SqlitePreferences() override;  // commits what is pending

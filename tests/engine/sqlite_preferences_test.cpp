@@ -284,6 +284,19 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
          fs::resize_file(file, fs::file_size(file) / 2);
        },
        "is corrupt"},
+      {"an empty file beside a WAL that holds commits",
+       [&] {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+         sqlite3_exec(db,
+                      "PRAGMA journal_mode=WAL; CREATE TABLE preferences (key TEXT PRIMARY KEY, "
+                      "value); INSERT INTO preferences VALUES ('CurrentTokens', 9)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         fs::resize_file(file, 0);  // SQLite alone would delete the WAL unread
+       },
+       "is empty (0 bytes) beside a WAL"},
       {"a preferences table of another shape",
        [&] {
          Sql("CREATE TABLE preferences (name TEXT, number REAL, extra BLOB);"
