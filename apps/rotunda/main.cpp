@@ -12,6 +12,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "scene/bot.h"
 #include "scene/game.h"
 #include "scene/scene_data.h"
+#include "simulate_command.h"
 
 namespace {
 
@@ -144,8 +146,14 @@ bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "simulate") {
+    const fs::path share = ShareDir(argv[0]);
+    return rotunda::SimulateMain(argc - 1, argv + 1, FindDataFiles(share), share);
+  }
   Options o;
-  CLI::App app{"Rotunda: a one-touch arcade game. Tap to launch, break the door, miss the wall."};
+  CLI::App app{
+      "Rotunda: a one-touch arcade game. Tap to launch, break the door, miss the wall.\n"
+      "The balance simulator: rotunda simulate --help"};
   app.add_flag("--headless", o.headless,
                "Run without a window at a fixed frame time (600 frames unless --frames)");
   app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);

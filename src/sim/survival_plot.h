@@ -1,0 +1,23 @@
+// The balance simulator's picture: on the left the share of runs alive by room, with the boss
+// rooms marked; on the right the tokens-per-minute histogram of the runs. A 1200 x 600 PNG.
+//
+// [x] axes with ticks, labels and a light grid; boss rooms as dashed lines
+// [x] an open last histogram bar (the top 1 % of runs) drawn apart and labelled "≥"
+// [ ] other sizes, colour themes or vector output
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "sim/summary.h"
+
+namespace rotunda::sim {
+
+inline constexpr int kPlotWidth = 1200;  // pixels
+inline constexpr int kPlotHeight = 600;
+
+// Draws the plot of `summary` to `png`. False with `*error` saying why (no runs, a file that
+// cannot be written) and nothing else done; `error` may be null.
+bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::string* error);
+
+}  // namespace rotunda::sim
