@@ -20,6 +20,21 @@ constexpr double kLongestSeconds = 24 * 60 * 60;  // keeps the milliseconds with
 constexpr int kWaitSliceMs = 20;                  // GetAndWait's longest sleep between two looks
 constexpr int kEventsPerPump = 128;               // ready sockets handled a Pump; others wait
 constexpr std::chrono::microseconds kLookEvery{1000};  // the shortest time between two looks
+// The work a look hands libcurl before the replies still pouring in wait: on loopback a reply
+// arrives far faster than it is taken in, and a 50 MB one held a Pump for over 20 ms.
+constexpr std::chrono::microseconds kWorkPerLook{4000};
+constexpr std::size_t kPieceBytes = 1u << 20;  // a reply is kept in pieces of at most this size
+
+// The pieces of a reply as one text.
+std::string Joined(std::vector<std::string>& pieces) {
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string whole;
+  whole.reserve(size);
+  for (const std::string& piece : pieces) whole += piece;
+  return whole;
+}
 
 long Milliseconds(double seconds) {
   return static_cast<long>(std::clamp(seconds, 0.001, kLongestSeconds) * 1000.0);
@@ -47,11 +62,15 @@ struct CurlWebRequests::Transfer {
     if (easy != nullptr) curl_easy_cleanup(easy);
   }
 
-  CURL* easy = nullptr;           // owned; out of the multi handle before it is freed
-  curl_slist* headers = nullptr;  // owned; libcurl reads it until the transfer ends
+  CURL* easy = nullptr;              // owned; out of the multi handle before it is freed
+  CurlWebRequests* owner = nullptr;  // not owned; it owns this transfer
+  curl_slist* headers = nullptr;     // owned; libcurl reads it until the transfer ends
   std::shared_ptr<WebReply> reply;
-  std::string body;         // received so far
-  std::size_t maxBody = 0;  // bytes
+  // Received so far, in pieces of at most kPieceBytes: one string grown to megabytes would copy
+  // itself whole, inside one Pump, each time it doubles.
+  std::vector<std::string> pieces;
+  std::size_t received = 0;  // bytes, all pieces together
+  std::size_t maxBody = 0;   // bytes
   bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};  // libcurl's detailed text of a failure
 };
@@ -155,6 +174,7 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
   auto transfer = std::make_unique<Transfer>();
   transfer->reply = reply;
   transfer->maxBody = options_.maxBodyBytes;
+  transfer->owner = this;
   transfer->easy = curl_easy_init();
   CURL* easy = transfer->easy;
   if (easy == nullptr) {
@@ -190,11 +210,19 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
       CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const std::size_t bytes = size * count;
-        if (t->body.size() + bytes > t->maxBody) {
+        if (t->received + bytes > t->maxBody) {
           t->tooLarge = true;
           return std::size_t{0};  // ends the transfer with a write error
         }
-        t->body.append(data, bytes);
+        // libcurl keeps these bytes and hands them over again once the next look resumes it.
+        if (std::chrono::steady_clock::now() >= t->owner->workDue_) {
+          t->owner->paused_.push_back(t->easy);
+          return std::size_t{CURL_WRITEFUNC_PAUSE};
+        }
+        if (t->pieces.empty() || t->pieces.back().size() + bytes > kPieceBytes)
+          t->pieces.emplace_back();
+        t->pieces.back().append(data, bytes);
+        t->received += bytes;
         return bytes;
       });
   set(CURLOPT_WRITEDATA, transfer.get());
@@ -246,6 +274,16 @@ void CurlWebRequests::EndFailedStarts() {
 }
 
 void CurlWebRequests::MoveTransfers() {
+  workDue_ = std::chrono::steady_clock::now() + kWorkPerLook;
+  // A resumed transfer takes its kept bytes at once and may pause again, so on a fresh list.
+  std::vector<void*> resumed;
+  resumed.swap(paused_);
+  for (void* easy : resumed) {
+    // Kept bytes over the cap fail inside the call, and libcurl would end that transfer only at
+    // its time-out, so it ends here.
+    if (const CURLcode code = curl_easy_pause(easy, CURLPAUSE_CONT); code != CURLE_OK)
+      Finish(easy, code);
+  }
   // A zero time-out only asks which sockets are ready; it never sleeps. libcurl then does the work
   // that is ready: its sockets are non-blocking and names are looked up on the resolver's threads.
   epoll_event events[kEventsPerPump];
@@ -273,6 +311,7 @@ void CurlWebRequests::Finish(void* easy, int result) {
   if (it == transfers_.end()) return;
   const std::unique_ptr<Transfer> transfer = std::move(it->second);
   transfers_.erase(it);
+  std::erase(paused_, easy);  // a paused transfer can still time out
   curl_multi_remove_handle(multi_, easy);
 
   WebReply& reply = *transfer->reply;
@@ -281,7 +320,7 @@ void CurlWebRequests::Finish(void* easy, int result) {
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    reply.body = std::move(transfer->body);
+    reply.body = Joined(transfer->pieces);
   } else {
     reply.networkError = true;
     if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -305,6 +344,7 @@ std::shared_ptr<const WebReply> CurlWebRequests::GetAndWait(const std::string& u
           *timerDue_ - std::chrono::steady_clock::now());
       sleepMs = static_cast<int>(std::clamp<long>(untilDue.count(), 0, kWaitSliceMs));
     }
+    if (!paused_.empty()) sleepMs = 0;  // a paused reply goes on at the next look, not later
     epoll_event event;
     epoll_wait(epoll_, &event, 1, sleepMs);  // wakes early for a ready socket
   }

@@ -7,6 +7,8 @@
 // [x] a warning at start when libcurl looks names up synchronously (that would stall a frame)
 // [x] a Pump costs by the sockets with news, not by the transfers in flight (epoll, libcurl's
 //     socket interface), and looks at most once a millisecond
+// [x] a Pump's work has a budget: a reply still pouring in past it is paused, its bytes kept by
+//     libcurl, and goes on at the next Pump, so a fast, long reply never holds up a frame
 // [x] one blocking GET for the start-up fetch, before the first frame
 // [ ] retries, redirects, cancelling, cookies, protocols other than http and https
 #pragma once
@@ -84,6 +86,9 @@ class CurlWebRequests : public WebRequests {
   int epoll_ = -1;         // owned; the sockets libcurl waits on
   std::optional<std::chrono::steady_clock::time_point> timerDue_;  // libcurl's next timer
   std::chrono::steady_clock::time_point nextLook_;  // a Pump before it leaves the sockets be
+  // A reply's bytes that arrive past it pause their transfer until the next look.
+  std::chrono::steady_clock::time_point workDue_;
+  std::vector<void*> paused_;  // CURL handles paused for the budget, to go on at the next look
   std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // by their CURL handle
   std::vector<Failed> failedAtStart_;
 };
