@@ -132,7 +132,11 @@ void PhysicsWorld::Step(float seconds) {
     FollowObject(*slot);
     ApplyRigidbodyInput(*slot);
   }
-  // 3.
+  // 3. Pairs for the proxies moved above first, as SetTransform would have had Box2D do.
+  if (proxiesMoved_) {
+    proxiesMoved_ = false;
+    const_cast<b2ContactManager&>(world_->GetContactManager()).FindNewContacts();
+  }
   world_->Step(seconds > 0.0f ? seconds : 0.0f, kVelocityIterations, kPositionIterations);
   // 4.
   for (BodySlot* slot : enabled_) WriteBack(*slot);
@@ -323,9 +327,38 @@ bool PhysicsWorld::RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
   chain.m_nextVertex = outline[1];
   c.builtScale = scale;
   c.pointsSeenAt = structureVersion_;
-  b2Body& body = *slot.body;
-  body.SetTransform(body.GetPosition(), body.GetAngle());  // re-fits the edges' proxies
+  RefitProxies(*slot.body, *c.fixture);
   return true;
+}
+
+namespace {
+
+// b2Fixture keeps its broad-phase proxies to itself; a pointer to the member, formed in a class
+// derived from it, reaches them without touching Box2D's headers.
+struct FixtureProxies : b2Fixture {
+  static constexpr b2FixtureProxy* b2Fixture::*kMember = &FixtureProxies::m_proxies;
+};
+
+}  // namespace
+
+// What b2Body::SetTransform does for a fixture whose shape changed in place, with one difference:
+// each edge's proxy moves with its own displacement, so Box2D fattens its box ahead of a growing
+// ring and re-inserts it every few steps, not on every one (SetTransform predicts no motion, and
+// a growing room's edges left their boxes at nearly every step: a quarter of a frame's time).
+void PhysicsWorld::RefitProxies(const b2Body& body, b2Fixture& fixture) {
+  b2BroadPhase& broadPhase =
+      const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;
+  b2FixtureProxy* proxies = fixture.*FixtureProxies::kMember;
+  const b2Shape& shape = *fixture.GetShape();
+  for (int32 i = 0; i < shape.GetChildCount(); ++i) {
+    b2FixtureProxy& proxy = proxies[i];
+    b2AABB aabb;
+    shape.ComputeAABB(&aabb, body.GetTransform(), i);
+    const b2Vec2 displacement = aabb.GetCenter() - proxy.aabb.GetCenter();
+    proxy.aabb = aabb;
+    broadPhase.MoveProxy(proxy.proxyId, aabb, displacement);
+  }
+  proxiesMoved_ = true;
 }
 
 void PhysicsWorld::BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale) {

@@ -94,6 +94,7 @@ class PhysicsWorld {
   void SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool ShapeChanged(ColliderSlot& c, Vec3 scale) const;
   bool RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale);
+  void RefitProxies(const b2Body& body, b2Fixture& fixture);
   void BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2PolygonShape& shape);
   bool WallShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2ChainShape& shape);
@@ -108,6 +109,7 @@ class PhysicsWorld {
   Scene& scene_;
   std::unique_ptr<ContactRecorder> recorder_;  // declared before world_: outlives it
   std::unique_ptr<b2World> world_;
+  bool proxiesMoved_ = false;  // RefitProxies moved proxies that Box2D has not paired yet
   std::vector<BodySlot> bodies_;
   std::vector<BodySlot*> enabled_;  // this step's enabled bodies; rebuilt by SyncBodies
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_
