@@ -40,7 +40,7 @@ class AudioMixer {
   // that run many games in a row without sound, as the balance simulator does.
   struct Silent {};
   AudioMixer(Log& log, Silent);
-  ~AudioMixer();                  // halts every channel and frees every chunk
+  ~AudioMixer();  // halts every channel and frees every chunk
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 

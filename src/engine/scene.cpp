@@ -311,6 +311,17 @@ const std::vector<Component*>& Scene::Order() const {
   return order_;
 }
 
+const std::vector<Component*>& Scene::OfType(const std::type_info& type,
+                                             bool (*is)(Component*)) const {
+  TypeList& list = byType_[std::type_index(type)];
+  if (list.version == structureVersion_ + 1) return list.components;
+  list.components.clear();
+  for (Component* c : Order())
+    if (is(c)) list.components.push_back(c);
+  list.version = structureVersion_ + 1;  // 0 stays "never made"
+  return list.components;
+}
+
 // --- Scene: the frame -------------------------------------------------------------------------
 
 void Scene::BeginFrame(float frameSeconds) {

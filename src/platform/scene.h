@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/routine.h"
@@ -233,14 +235,17 @@ class Scene {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> found;
-    for (Component* c : Order())
-      if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled()))
-        found.push_back(t);
+    const auto is = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+    for (Component* c : OfType(typeid(T), is))
+      if (includeInactive || c->isActiveAndEnabled()) found.push_back(dynamic_cast<T*>(c));
     return found;
   }
   const std::vector<SceneObject*>& roots() const { return roots_; }
   // Every component in scene order; rebuilt after the tree changes.
   const std::vector<Component*>& Order() const;
+  // The components in scene order that `is` accepts, kept per type until the tree changes: a
+  // look-up by type walks its matches, not the whole scene.
+  const std::vector<Component*>& OfType(const std::type_info& type, bool (*is)(Component*)) const;
   // Raised whenever objects or components are added or moved; systems cache by it.
   std::uint64_t structureVersion() const { return structureVersion_; }
 
@@ -312,6 +317,11 @@ class Scene {
 
   mutable std::vector<Component*> order_;
   mutable bool orderDirty_ = true;
+  struct TypeList {
+    std::uint64_t version = 0;  // structureVersion_ when it was made
+    std::vector<Component*> components;
+  };
+  mutable std::map<std::type_index, TypeList> byType_;
   std::uint64_t structureVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
   bool frameListDirty_ = true;         // a component was switched on or off, or the tree changed

@@ -40,9 +40,8 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});
   // A silent game plays no clip, so it reads none.
   if (options.devices) AddGameClips(*mixer_, engine.options().builtFiles / "clips", engine.log());
-  haptics_ = options.devices
-                 ? std::make_unique<SdlHaptics>(engine.log())
-                 : std::make_unique<SdlHaptics>(engine.log(), SdlHaptics::CountOnly{});
+  haptics_ = options.devices ? std::make_unique<SdlHaptics>(engine.log())
+                             : std::make_unique<SdlHaptics>(engine.log(), SdlHaptics::CountOnly{});
   const ServiceSettings* settings = engine.scene().services().settings;
   // The ads draw from their own source, so that the game's draws stay those of the seed.
   ads_ = std::make_unique<TestAdMediation>(
