@@ -29,8 +29,8 @@ constexpr const char* kUsage =
 std::string ParseShard(const std::string& text, int* shard, int* shards) {
   int k = 0, m = 0;
   char slash = 0, rest = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c", &k, &slash, &m, &rest) != 3 || slash != '/' ||
-      k < 1 || m < 1 || k > m)
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &k, &slash, &m, &rest) != 3 || slash != '/' || k < 1 ||
+      m < 1 || k > m)
     return "--shard: expected K/M with 1 <= K <= M (the K-th of M slices), got \"" + text + "\"";
   *shard = k;
   *shards = m;
@@ -115,9 +115,9 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       app.add_option("--merge", merge, "Summarise the lines of these files instead of playing")
           ->type_name("FILE.jsonl...")
           ->check(CLI::ExistingFile);
-  for (const char* playing : {"--runs", "--seed", "--remote-settings", "--skill", "--character",
-                              "--threads", "--shard", "--out", "--continue-chance",
-                              "--max-minutes", "--store"})
+  for (const char* playing :
+       {"--runs", "--seed", "--remote-settings", "--skill", "--character", "--threads", "--shard",
+        "--out", "--continue-chance", "--max-minutes", "--store"})
     mergeOption->excludes(playing);
 
   try {

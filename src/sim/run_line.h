@@ -7,28 +7,27 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace rotunda::sim {
 
 struct RunLine {
   std::uint64_t seed = 0;
-  std::string character;    // the playing character's identity, e.g. "0Common"
-  double skill = 0.0;       // the bot's skill, 0..1
-  int roomsReached = 1;     // the room number of the last loss (1: lost in the first room)
-  int bossesReached = 0;    // boss rooms entered
+  std::string character;  // the playing character's identity, e.g. "0Common"
+  double skill = 0.0;     // the bot's skill, 0..1
+  int roomsReached = 1;   // the room number of the last loss (1: lost in the first room)
+  int bossesReached = 0;  // boss rooms entered
   int bossesBeaten = 0;
-  int cardsTurned = 0;      // winning-screen cards turned (each unlocks a character when any is left)
-  int continues = 0;        // losses that went on in the same room through a video
-  int tokensEarned = 0;     // balance at the end minus balance at the start of the run
-  double secondsPlayed = 0.0;  // game seconds from the play press to the last loss
+  int cardsTurned = 0;   // winning-screen cards turned (each unlocks a character when any is left)
+  int continues = 0;     // losses that went on in the same room through a video
+  int tokensEarned = 0;  // balance at the end minus balance at the start of the run
+  double secondsPlayed = 0.0;           // game seconds from the play press to the last loss
   std::map<std::string, int> doorHits;  // contacts by door kind ("Fire", "Ice", "Grass",
                                         // "Electrical", "Brick") and "Boss"
   std::map<int, int> wallLosses;        // room number -> losses against the wall there
-  bool capped = false;  // stopped at the time cap before it was lost
+  bool capped = false;                  // stopped at the time cap before it was lost
 };
 
 class RunLineError : public std::runtime_error {

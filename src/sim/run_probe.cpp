@@ -13,11 +13,16 @@ namespace {
 
 const char* KindName(DoorStrength kind) {
   switch (kind) {
-    case DoorStrength::Fire: return "Fire";
-    case DoorStrength::Ice: return "Ice";
-    case DoorStrength::Grass: return "Grass";
-    case DoorStrength::Electrical: return "Electrical";
-    case DoorStrength::Brick: return "Brick";
+    case DoorStrength::Fire:
+      return "Fire";
+    case DoorStrength::Ice:
+      return "Ice";
+    case DoorStrength::Grass:
+      return "Grass";
+    case DoorStrength::Electrical:
+      return "Electrical";
+    case DoorStrength::Brick:
+      return "Brick";
   }
   return "Unknown";
 }

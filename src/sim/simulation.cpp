@@ -1,8 +1,8 @@
 // The simulator's sections: checking the options, a run's folder, one run, and the workers.
 #include "sim/simulation.h"
 
-#include <fcntl.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ void CheckRemoteSettings(const fs::path& file, const fs::path& bundled) {
       throw SimulationError("--remote-settings " + file.string() + ": \"" + key +
                             "\" is not a remote setting the game reads (see " + bundled.string() +
                             " for the keys)");
-    const bool sameKind = it->is_boolean() ? value.is_boolean()
+    const bool sameKind = it->is_boolean()          ? value.is_boolean()
                           : it->is_number_integer() ? value.is_number_integer()
                           : it->is_number()         ? value.is_number()
                                                     : value.type() == it->type();
@@ -136,8 +136,8 @@ void CheckStore(const fs::path& store) {
   std::error_code ec;
   if (!fs::is_regular_file(store, ec))
     throw SimulationError("--store " + store.string() + " is not a file");
-  const fs::path probe = fs::temp_directory_path() / ("rotunda-store-check-" +
-                                                      std::to_string(::getpid()) + ".sqlite3");
+  const fs::path probe = fs::temp_directory_path() /
+                         ("rotunda-store-check-" + std::to_string(::getpid()) + ".sqlite3");
   std::string error = CopyStore(store, probe);
   if (error.empty()) {
     QuietLog log;
@@ -180,7 +180,8 @@ void PlaceRemoteSettings(const SimulationOptions& options, const fs::path& folde
 
 std::string AdKeyOf(std::uint64_t seed) {
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((seed ^ kAdKeySalt) * 2654435761u));
+  std::snprintf(text, sizeof text, "%08x",
+                static_cast<unsigned>((seed ^ kAdKeySalt) * 2654435761u));
   return text;
 }
 
@@ -247,13 +248,14 @@ void Validate(const SimulationOptions& options) {
     throw SimulationError("--shard K/M needs 1 <= K <= M, got " + std::to_string(options.shard) +
                           "/" + std::to_string(options.shards));
   if (options.shards > options.runs)
-    throw SimulationError("--shard: " + std::to_string(options.shards) +
-                          " slices of " + std::to_string(options.runs) +
+    throw SimulationError("--shard: " + std::to_string(options.shards) + " slices of " +
+                          std::to_string(options.runs) +
                           " runs would leave some empty; use at most as many slices as runs");
   if (!options.remoteSettings.empty())
     CheckRemoteSettings(options.remoteSettings, options.dataFiles / "remote-settings.json");
   if (!options.character.empty())
-    if (const std::string error = CheckCharacter(options.character, options.dataFiles / "scene.json");
+    if (const std::string error =
+            CheckCharacter(options.character, options.dataFiles / "scene.json");
         !error.empty())
       throw SimulationError(error);
   if (!options.store.empty()) CheckStore(options.store);
@@ -364,11 +366,12 @@ std::vector<RunLine> Simulate(const SimulationOptions& options,
       try {
         lines[index] = FromJson(nlohmann::json::parse(ReadFile(folder / "line.json")));
       } catch (const std::exception& e) {
-        failure = "the run with seed " + std::to_string(seeds[index]) + " left no line: " + e.what();
+        failure =
+            "the run with seed " + std::to_string(seeds[index]) + " left no line: " + e.what();
       }
     } else if (failure.empty()) {
-      failure = "the run with seed " + std::to_string(seeds[index]) + " failed: " +
-                WhyFailed(status, folder);
+      failure = "the run with seed " + std::to_string(seeds[index]) +
+                " failed: " + WhyFailed(status, folder);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -20,9 +20,9 @@
 namespace rotunda::sim {
 
 struct SimulationOptions {
-  int runs = 100;          // in the whole sweep, over every shard
-  std::uint64_t seed = 1;  // run i plays with seed + i
-  double skill = 0.9;      // the bot's skill, 0..1 (see BotOptions::LateChanceOfSkill)
+  int runs = 100;               // in the whole sweep, over every shard
+  std::uint64_t seed = 1;       // run i plays with seed + i
+  double skill = 0.9;           // the bot's skill, 0..1 (see BotOptions::LateChanceOfSkill)
   double continueChance = 0.0;  // continue offers taken; 0 declines every one
   std::string character;        // e.g. "3Rare"; empty: the character of a first start
   int threads = 1;              // runs played at a time

@@ -355,8 +355,8 @@ TEST(NetworkFaultsTest, TheGameRunsOnThroughEveryFaultAndLogsEachFailedRequestOn
       {"time service", FaultyGame::kTimePath, "time service",
        [](const WebReply&) { return true; }},  // no fault gives a good date and time
       // The upload's line is the record channel's own text: "Network error: " and the cause.
-      {"analytics upload", FaultyGame::kAnalyticsPath, "Network error: ",
-       [](const WebReply& r) { return r.networkError; }},
+      {"analytics upload", FaultyGame::kAnalyticsPath,
+       "Network error: ", [](const WebReply& r) { return r.networkError; }},
   };
   for (const Fault fault : test::kAllFaults) {
     SCOPED_TRACE(test::NameOf(fault));

@@ -141,8 +141,7 @@ TEST(Simulate, OptionsThatCannotRunAreRefusedNamingWhatIsWrong) {
   const Case cases[] = {
       {"no runs", [](SimulationOptions& o) { o.runs = 0; }, "--runs"},
       {"a skill above 1", [](SimulationOptions& o) { o.skill = 1.5; }, "--skill"},
-      {"a shard past the slices", [](SimulationOptions& o) { o.shard = 3, o.shards = 2; },
-       "3/2"},
+      {"a shard past the slices", [](SimulationOptions& o) { o.shard = 3, o.shards = 2; }, "3/2"},
       {"more slices than runs", [](SimulationOptions& o) { o.shards = 9; }, "slices"},
       {"settings that are not JSON",
        [&](SimulationOptions& o) { o.remoteSettings = file("bad.json", "{max_hits"); },
