@@ -21,8 +21,10 @@ struct Result {
   std::string output;  // standard output and error together
 };
 
-Result Simulate(const std::string& args) {
-  const std::string command = std::string(ROTUNDA_BIN_DIR) + "/rotunda simulate " + args + " 2>&1";
+// Standard error is left out when `errors` is false: a sanitizer build adds its own lines there.
+Result Simulate(const std::string& args, bool errors = true) {
+  const std::string command = std::string(ROTUNDA_BIN_DIR) + "/rotunda simulate " + args +
+                              (errors ? " 2>&1" : " 2>/dev/null");
   Result r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -41,8 +43,9 @@ std::string Read(const fs::path& file) {
 TEST(SimulateCommand, ASweepWritesItsLinesSummaryAndPlotAndMergeGivesTheSameSummary) {
   TempFolder folder;
   const fs::path lines = folder.path() / "runs.jsonl", plot = folder.path() / "curve.png";
-  const Result played = Simulate("--runs 4 --seed 3 --threads 2 --quiet --out " + lines.string() +
-                                 " --plot " + plot.string());
+  const Result played = Simulate(
+      "--runs 4 --seed 3 --threads 2 --quiet --out " + lines.string() + " --plot " + plot.string(),
+      false);
   ASSERT_EQ(played.status, 0) << played.output;
   EXPECT_NE(played.output.find("Rooms reached"), std::string::npos) << played.output;
   const std::string text = Read(lines);
@@ -50,7 +53,7 @@ TEST(SimulateCommand, ASweepWritesItsLinesSummaryAndPlotAndMergeGivesTheSameSumm
   EXPECT_EQ(text.rfind("{\"seed\":3,", 0), 0u) << text;
   EXPECT_EQ(Read(plot).substr(1, 3), "PNG");
 
-  const Result merged = Simulate("--merge " + lines.string());
+  const Result merged = Simulate("--merge " + lines.string(), false);
   ASSERT_EQ(merged.status, 0) << merged.output;
   EXPECT_EQ(merged.output, played.output);
 }
