@@ -173,19 +173,34 @@ void PhysicsWorld::SyncStructure() {
 }
 
 void PhysicsWorld::SyncBodies() {
+  // Who takes part changes only when something is switched on or off; most steps reuse the
+  // last step's lists and never look at the bodies sitting out.
+  if (activityVersion_ != scene_.activityVersion()) SortBodies();
   enabled_.clear();
-  for (BodySlot& slot : bodies_) {
-    // A body that sits out (its room or its pooled object is switched off, say) costs a flag or
-    // two, and has no Box2D body: Box2D walks every body it has several times a step, switched
-    // off or not, and the game keeps most of its pooled objects switched off.
+  for (const std::size_t i : partaking_) {
+    BodySlot& slot = bodies_[i];
+    SyncBody(slot);
+    if (slot.body->IsEnabled()) enabled_.push_back(&slot);
+  }
+  for (const std::size_t i : parked_) ParkRigidbodyInput(bodies_[i]);
+}
+
+// A body that sits out (its room or its pooled object is switched off, say) has no Box2D body:
+// Box2D walks every body it has several times a step, switched off or not, and the game keeps
+// most of its pooled objects switched off.
+void PhysicsWorld::SortBodies() {
+  activityVersion_ = scene_.activityVersion();
+  partaking_.clear();
+  parked_.clear();
+  for (std::size_t i = 0; i < bodies_.size(); ++i) {
+    BodySlot& slot = bodies_[i];
     if (!TakesPart(slot)) {
       if (slot.body) DestroyBody(slot);
-      if (slot.rigidbody) ParkRigidbodyInput(slot);
+      if (slot.rigidbody) parked_.push_back(i);
       continue;
     }
     if (!slot.body) CreateBody(slot);
-    SyncBody(slot);
-    if (slot.body->IsEnabled()) enabled_.push_back(&slot);
+    partaking_.push_back(i);
   }
 }
 

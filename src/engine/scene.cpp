@@ -29,6 +29,7 @@ void Component::SetEnabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
   Scene& s = scene();
+  ++s.activityVersion_;
   if (!s.loaded_ || s.buildDepth_ > 0 || !object_->activeInHierarchy()) return;
   if (value && awoken_ && !switchedOn_) {
     s.SwitchOn(*this);
@@ -69,6 +70,7 @@ void SceneObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   const bool was = activeInHierarchy();
   activeSelf_ = value;
+  ++scene_->activityVersion_;
   const bool now = activeInHierarchy();
   if (was == now || !scene_->loaded_ || scene_->buildDepth_ > 0) return;
   if (now) {
@@ -223,6 +225,7 @@ SceneObject* Scene::Instantiate(std::string_view templateName, SceneObject* pare
 void Scene::Load() {
   if (loaded_) return;
   loaded_ = true;
+  ++activityVersion_;
   const auto roots = roots_;
   for (SceneObject* root : roots)
     if (root->activeInHierarchy()) OnActivated(*root);
@@ -263,12 +266,14 @@ void Scene::OnDeactivated(SceneObject& object) {
 void Scene::SwitchOn(Component& c) {
   c.switchedOn_ = true;
   frameListDirty_ = true;
+  ++activityVersion_;
   c.OnEnable();
 }
 
 void Scene::SwitchOff(Component& c) {
   c.switchedOn_ = false;
   frameListDirty_ = true;
+  ++activityVersion_;
   c.OnDisable();
 }
 

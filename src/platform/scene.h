@@ -248,6 +248,9 @@ class Scene {
   const std::vector<Component*>& OfType(const std::type_info& type, bool (*is)(Component*)) const;
   // Raised whenever objects or components are added or moved; systems cache by it.
   std::uint64_t structureVersion() const { return structureVersion_; }
+  // Raised whenever a component is switched on or off, an object's active flag changes, or the
+  // structure changes; systems that look at what is switched on cache by it.
+  std::uint64_t activityVersion() const { return activityVersion_ + structureVersion_; }
 
   // --- Time -----------------------------------------------------------------------------------
   double time() const { return time_; }           // game seconds since load
@@ -323,6 +326,7 @@ class Scene {
   };
   mutable std::map<std::type_index, TypeList> byType_;
   std::uint64_t structureVersion_ = 0;
+  std::uint64_t activityVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
   bool frameListDirty_ = true;         // a component was switched on or off, or the tree changed
 
