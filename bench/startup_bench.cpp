@@ -1,6 +1,6 @@
 // Start-up to the first drawn frame: the services, the sound clips read from the build, the whole
 // scene made and loaded, one frame run and drawn off-screen with every picture it shows made.
-// Cold: a new data directory; warm: the preference store already there.
+// Cold: a new data directory; warm: the preference store and the caches already there.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,7 +68,13 @@ void BM_StartUpToFirstDrawnFrame(benchmark::State& state) {
   fs::remove_all(dir);
   state.SetLabel(warm ? "warm store; goal < 150 ms" : "new data directory; goal < 150 ms");
 }
-BENCHMARK(BM_StartUpToFirstDrawnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUpToFirstDrawnFrame)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 }  // namespace
 }  // namespace rotunda

@@ -1,30 +1,23 @@
 // A frame of play while analytics uploads hang on an endpoint that accepts connections and never
 // answers, against the same frame with none in flight: the web requests never hold up a frame
-// (goal: a median ratio under 1.05 for the frame as drawn). Run both and compare their medians:
-//   ./benchmarks --benchmark_filter=Uploads --benchmark_repetitions=5
-// The second argument 0 leaves the drawing out, to show the pump's own cost beside the logic.
+// (goal: a median ratio under 1.05 for the frame as drawn; ./benchmarks computes it). The logic
+// frame leaves the drawing out, to show the pump's own cost beside the logic alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "engine/engine.h"
 #include "engine/offscreen.h"
 #include "engine/renderer.h"
 #include "game/analytics/quillon_analytics.h"
-#include "scene/bot.h"
-#include "scene/game.h"
+#include "play_session.h"
 
 namespace rotunda {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A loopback socket that listens and never reads or answers: connections complete in the
 // kernel's backlog and stay open.
@@ -51,62 +44,67 @@ class SilentEndpoint {
   int port_ = 0;
 };
 
-void BM_FrameWithUploadsHanging(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+// The same stretch of play in every repetition: with the bot's seed fixed, a fixed number of
+// frames makes both sides of the ratio draw the same screens.
+constexpr int kDrawnFrames = 300;
+constexpr int kLogicFrames = 3000;
+
+void FrameWithUploadsHanging(benchmark::State& state, bool draw) {
   SilentEndpoint endpoint;
-  const fs::path dir = fs::temp_directory_path() / "rotunda-bench-uploads";
-  fs::remove_all(dir);
   {
-    EngineOptions options;
-    options.dataDir = dir;
-    options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
-    options.builtFiles = ROTUNDA_BUILT_FILES_DIR;
-    options.quiet = true;
-    options.environment = [](const std::string&) { return std::optional<std::string>(); };
-    options.settingOverrides = {{"analytics.url", endpoint.url()}, {"web.timeout", "3600"}};
-    Engine engine(options);
-    Game game(engine);
-    Bot bot(game.objects(), 7);
-    engine.scene().Load();
-    std::int64_t frame = 0;
-    const auto play = [&] {
-      FrameInput& input = engine.input();
-      input.BeginFrame();
-      bot.BeforeFrame(++frame, input);
-      engine.RunFrame(1.0f / 60.0f);
-    };
-    for (int i = 0; i < 600; ++i) play();  // into a run
+    PlaySession session("rotunda-bench-uploads", [&](EngineOptions& options) {
+      options.environment = [](const std::string&) { return std::optional<std::string>(); };
+      options.settingOverrides = {{"analytics.url", endpoint.url()}, {"web.timeout", "3600"}};
+    });
+    session.Frames(PlaySession::kFramesIntoARun);
     for (int i = 0; i < state.range(0); ++i) {
       QuillonAnalytics::QuillonGenericEvent record;
       record.EventType = QuillonAnalytics::EventName::CustomEvent;
       QuillonAnalytics::TriggerEvent(record);
     }
-    for (int i = 0; i < 10; ++i) play();  // the connections are made
+    session.Frames(10);  // the connections are made
     std::string error;
     auto target = OffscreenTarget::Create(&error);
-    Renderer renderer(target->renderer(), engine.pictures(), engine.log());
-    renderer.Draw(engine.scene());  // makes the pictures once
-    const bool draw = state.range(1) != 0;
-    for (auto _ : state) {
-      play();
-      if (draw) renderer.Draw(engine.scene());
+    if (!target) {
+      state.SkipWithError(("cannot draw off-screen: " + error).c_str());
+      return;
     }
-    state.counters["inFlight"] =
-        QuillonAnalytics::instance->eventsSent - QuillonAnalytics::instance->eventsAnswered -
-        QuillonAnalytics::instance->eventsFailed;
+    Renderer renderer(target->renderer(), session.engine->pictures(), session.engine->log());
+    renderer.Draw(session.engine->scene());  // makes the pictures once
+    for (auto _ : state) {
+      session.Frame();
+      if (draw) {
+        renderer.Draw(session.engine->scene());
+        benchmark::DoNotOptimize(target->PixelAt(360, 640));  // waits for the software renderer
+      }
+    }
+    state.counters["inFlight"] = QuillonAnalytics::instance->eventsSent -
+                                 QuillonAnalytics::instance->eventsAnswered -
+                                 QuillonAnalytics::instance->eventsFailed;
   }
-  fs::remove_all(dir);
-  state.SetLabel(state.range(1) ? "drawn frame; goal: 100 hanging / none < 1.05"
-                                 : "logic only, no drawing");
+  state.SetLabel(draw ? "drawn frame; goal: 100 hanging / none < 1.05" : "logic only, no drawing");
 }
-BENCHMARK(BM_FrameWithUploadsHanging)
-    ->ArgNames({"uploads", "draw"})
-    ->Args({0, 1})
-    ->Args({100, 1})
-    ->Args({0, 0})
-    ->Args({100, 0})
-    ->Unit(benchmark::kMicrosecond);
+
+void BM_DrawnFrameWithUploadsHanging(benchmark::State& state) {
+  FrameWithUploadsHanging(state, true);
+}
+void BM_LogicFrameWithUploadsHanging(benchmark::State& state) {
+  FrameWithUploadsHanging(state, false);
+}
+BENCHMARK(BM_DrawnFrameWithUploadsHanging)
+    ->ArgName("uploads")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kDrawnFrames)
+    ->Repetitions(7);
+BENCHMARK(BM_LogicFrameWithUploadsHanging)
+    ->ArgName("uploads")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kLogicFrames)
+    ->Repetitions(7);
 
 }  // namespace
 }  // namespace rotunda

@@ -84,6 +84,7 @@ class Engine {
   const EngineOptions& options() const { return options_; }
 
   ServiceSettings& settings();
+  PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
   CurlWebRequests& webRequests() { return *webRequests_; }
 
   // Loads the scene (its Awake and OnEnable calls) and runs frames until done.

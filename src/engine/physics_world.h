@@ -50,6 +50,8 @@ class PhysicsWorld {
   // Bodies currently enabled (their object is active and has a collider switched on, or a
   // Rigidbody2D).
   std::size_t bodyCount() const;
+  // The Box2D world itself, read only: the benchmarks copy its bodies into a bare world.
+  const b2World& box2d() const { return *world_; }
 
  private:
   class ContactRecorder;

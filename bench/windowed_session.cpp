@@ -1,0 +1,118 @@
+#include "windowed_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace rotunda {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr auto kQuitGrace = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
+
+std::string LastLines(const fs::path& file, int count) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string out;
+  for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
+       i < lines.size(); ++i)
+    out += "\n    " + lines[i];
+  return out;
+}
+
+std::string StatusText(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// Waits for `pid` until `deadline`; true when it ended (status and usage filled).
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage) {
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+}  // namespace
+
+WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds) {
+  WindowedSessionResult result;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    result.error = "no display (DISPLAY is unset); ./benchmarks runs the suite under xvfb-run -a";
+    return result;
+  }
+  if (access(program.c_str(), X_OK) != 0) {
+    result.error = "the game is not at " + program.string() + "; build the target rotunda";
+    return result;
+  }
+  std::string dirPattern = (fs::temp_directory_path() / "rotunda-bench-session-XXXXXX").string();
+  if (!mkdtemp(dirPattern.data())) {
+    result.error = "cannot make a data directory like " + dirPattern + " (TMPDIR)";
+    return result;
+  }
+  const fs::path dataDir = dirPattern;
+  const fs::path output = dataDir / "session-output.txt";
+
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    const std::string dir = dataDir.string();
+    execl(program.c_str(), program.c_str(), "--bot", "--data-dir", dir.c_str(), nullptr);
+    _exit(127);
+  }
+  if (pid < 0) {
+    result.error = "cannot start the game (fork failed)";
+    fs::remove_all(dataDir);
+    return result;
+  }
+
+  int status = 0;
+  rusage usage{};
+  const auto planned =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  if (WaitUntil(pid, start + planned, status, usage)) {
+    result.error = "the game ended after " +
+                   std::to_string(std::chrono::duration<double>(Clock::now() - start).count()) +
+                   " s with " + StatusText(status) + "; its last lines:" + LastLines(output, 8);
+  } else {
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    kill(pid, SIGTERM);
+    if (!WaitUntil(pid, Clock::now() + kQuitGrace, status, usage)) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      result.error = "the game did not quit within 10 s of SIGTERM and was killed";
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result.error = "the game quit on SIGTERM with " + StatusText(status) +
+                     "; its last lines:" + LastLines(output, 8);
+    } else {
+      result.ok = true;
+    }
+  }
+  result.peakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // ru_maxrss: KiB
+  std::error_code ignored;
+  fs::remove_all(dataDir, ignored);
+  return result;
+}
+
+}  // namespace rotunda

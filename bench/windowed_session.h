@@ -1,0 +1,23 @@
+// The game as a person starts it: build/bin/rotunda in a window with the bot playing, its own
+// temporary data directory, ended after a wall-clock time by SIGTERM (which the window loop turns
+// into a quit). The figure is the child's peak resident memory, from wait4().
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace rotunda {
+
+struct WindowedSessionResult {
+  bool ok = false;
+  double peakMegabytes = 0.0;  // ru_maxrss, in MB of 10^6 bytes
+  double seconds = 0.0;        // wall time the game ran
+  std::string error;           // why there is no figure: no display, the game ended early, ...
+};
+
+// Runs `program` (the game) for `seconds` of wall time and returns its peak resident memory.
+// Needs DISPLAY (or WAYLAND_DISPLAY); the game's output goes to a log in its data directory, whose
+// last lines come back in `error` when the game ends by itself or cannot start.
+WindowedSessionResult RunWindowedSession(const std::filesystem::path& program, double seconds);
+
+}  // namespace rotunda
