@@ -13,26 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Result = rotunda::test::CommandResult;
 
-Result RunCommand(const std::string& line) {
-  const std::string command = line + " 2>&1";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) r.output += buffer.data();
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Result RunCommand(const std::string& line) { return rotunda::test::RunCommand(line + " 2>&1"); }
 
 Result RunGame(const std::string& args) {
   return RunCommand(std::string(ROTUNDA_BIN_DIR) + "/rotunda " + args);

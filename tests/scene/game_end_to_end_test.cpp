@@ -1,14 +1,13 @@
 // The whole game, headless, played by the bot through the pointer input: it passes rooms, pays 40
 // tokens for each, keeps the balance across a restart, and plays the same from the same seed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "support/run_command.h"
 
 namespace {
 
@@ -19,12 +18,8 @@ nlohmann::json Play(const fs::path& dataDir, const fs::path& report, int frames,
                               std::to_string(frames) + " --seed " + std::to_string(seed) +
                               " --data-dir " + dataDir.string() + " --report " + report.string() +
                               " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buffer{};
-  while (pipe && fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pipe ? pclose(pipe) : -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  const rotunda::test::CommandResult played = rotunda::test::RunCommand(command);
+  EXPECT_EQ(played.status, 0) << played.output;
   std::ifstream in(report);
   return nlohmann::json::parse(in);
 }

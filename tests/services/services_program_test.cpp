@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -56,20 +57,10 @@ TEST(ServicesProgram, WritesItsReadyFileServesAndStopsCleanlyOnSigterm) {
   EXPECT_FALSE(std::filesystem::exists(ready)) << "a stale ready file points at a closed port";
 }
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Outcome = rotunda::test::CommandResult;
 
 Outcome RunServices(const std::string& args) {
-  Outcome o;
-  FILE* pipe = popen((kProgram + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return o;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) o.output += buffer.data();
-  const int raw = pclose(pipe);
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return o;
+  return rotunda::test::RunCommand(kProgram + " " + args + " 2>&1");
 }
 
 TEST(ServicesProgram, FailsAtStartSayingWhatToMend) {

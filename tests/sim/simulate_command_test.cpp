@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace rotunda {
@@ -16,23 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Result = test::CommandResult;
 
 // Standard error is left out when `errors` is false: a sanitizer build adds its own lines there.
 Result Simulate(const std::string& args, bool errors = true) {
-  const std::string command = std::string(ROTUNDA_BIN_DIR) + "/rotunda simulate " + args +
-                              (errors ? " 2>&1" : " 2>/dev/null");
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) r.output += buffer.data();
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return test::RunCommand(std::string(ROTUNDA_BIN_DIR) + "/rotunda simulate " + args +
+                          (errors ? " 2>&1" : " 2>/dev/null"));
 }
 
 std::string Read(const fs::path& file) {
