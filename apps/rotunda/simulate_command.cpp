@@ -25,6 +25,11 @@ constexpr const char* kUsage =
     "                        [--max-minutes M] [--store FILE] [--quiet]\n"
     "       rotunda simulate --merge FILE.jsonl... [--plot FILE.png] [--summary FILE.json]\n";
 
+// The options of a sweep that plays; --merge plays nothing and takes none of them.
+constexpr const char* kPlayingOptions[] = {
+    "--runs",  "--seed", "--remote-settings", "--skill",       "--character", "--threads",
+    "--shard", "--out",  "--continue-chance", "--max-minutes", "--store"};
+
 // "K/M" with 1 <= K <= M; "" when good, else what is wrong.
 std::string ParseShard(const std::string& text, int* shard, int* shards) {
   int k = 0, m = 0;
@@ -84,18 +89,30 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       "The balance simulator: plays headless runs with the bot and reports the difficulty curve "
       "and the economy.",
       "rotunda simulate"};
+  // The type names and texts say what a value is; the checks would only repeat it in the help.
+  const auto Silent = [](CLI::Validator v) {
+    v.description("");
+    return v;
+  };
+  const CLI::Validator share = Silent(CLI::Range(0.0, 1.0));
+  const CLI::Validator positive = Silent(CLI::PositiveNumber);
   app.add_option("--runs", options.runs, "Runs in the whole sweep (default 100)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Run i of the sweep plays with seed S + i (default 1)");
+      ->check(positive)
+      ->type_name("N");
+  app.add_option("--seed", options.seed, "Run i of the sweep plays with seed S + i (default 1)")
+      ->type_name("S");
   app.add_option("--remote-settings", remoteSettings,
                  "Remote settings to play against, a JSON object (default: the bundled file)")
       ->type_name("FILE");
   app.add_option("--skill", options.skill, "The bot's skill, 0 to 1 (default 0.9)")
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(share)
+      ->type_name("0..1");
   app.add_option("--character", options.character,
-                 "The playing character, e.g. 3Rare (default: a first start's, 0Common)");
+                 "The playing character, e.g. 3Rare (default: a first start's, 0Common)")
+      ->type_name("NAME");
   app.add_option("--threads", options.threads, "Runs played at a time (default 1)")
-      ->check(CLI::Range(1, 256));
+      ->check(Silent(CLI::Range(1, 256)))
+      ->type_name("T");
   app.add_option("--shard", shard, "Play only the K-th of M equal slices of the runs")
       ->type_name("K/M");
   app.add_option("--out", out, "Write one JSON line per run to FILE")->type_name("FILE.jsonl");
@@ -104,21 +121,18 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   app.add_option("--summary", summaryFile, "Write the summary as JSON")->type_name("FILE.json");
   app.add_option("--continue-chance", options.continueChance,
                  "Share of continue offers taken through a video (default 0: every one declined)")
-      ->check(CLI::Range(0.0, 1.0));
+      ->check(share)
+      ->type_name("0..1");
   app.add_option("--max-minutes", options.maxMinutes,
                  "Game minutes a run may last before it is stopped (default 30)")
-      ->check(CLI::PositiveNumber);
+      ->check(positive)
+      ->type_name("M");
   app.add_option("--store", store, "Start every run from a copy of this preference store")
       ->type_name("FILE");
   app.add_flag("--quiet", quiet, "No progress on the terminal");
-  CLI::Option* mergeOption =
-      app.add_option("--merge", merge, "Summarise the lines of these files instead of playing")
-          ->type_name("FILE.jsonl...")
-          ->check(CLI::ExistingFile);
-  for (const char* playing :
-       {"--runs", "--seed", "--remote-settings", "--skill", "--character", "--threads", "--shard",
-        "--out", "--continue-chance", "--max-minutes", "--store"})
-    mergeOption->excludes(playing);
+  app.add_option("--merge", merge, "Summarise the lines of these files instead of playing")
+      ->type_name("FILE.jsonl...")
+      ->check(Silent(CLI::ExistingFile));
 
   try {
     app.parse(argc, argv);
@@ -131,6 +145,14 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   }
 
   if (!merge.empty()) {
+    for (const char* playing : kPlayingOptions) {
+      if (app.count(playing) > 0) {
+        std::cerr << "rotunda simulate: --merge summarises lines already played; it cannot take "
+                  << playing << "\n"
+                  << kUsage;
+        return 2;
+      }
+    }
     std::vector<sim::RunLine> lines;
     try {
       lines = sim::ReadLines({merge.begin(), merge.end()});

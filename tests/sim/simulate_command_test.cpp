@@ -66,7 +66,7 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       {"--runs 10 --remote-settings " + (folder.path() / "none.json").string(), "cannot be read"},
       {"--runs 10 --character Nobody", "\"Nobody\" is not in the roster"},
       {"--merge " + (folder.path() / "none.jsonl").string(), "--merge"},
-      {"--merge " + bad.string() + " --runs 5", "excludes"},
+      {"--merge " + bad.string() + " --runs 5", "cannot take --runs"},
       {"--no-such-option", "no-such-option"},
   };
   for (const Case& c : cases) {
