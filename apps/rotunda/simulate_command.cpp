@@ -131,7 +131,7 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       ->type_name("FILE");
   app.add_flag("--quiet", quiet, "No progress on the terminal");
   app.add_option("--merge", merge, "Summarise the lines of these files instead of playing")
-      ->type_name("FILE.jsonl...")
+      ->type_name("FILE.jsonl")
       ->check(Silent(CLI::ExistingFile));
 
   try {
