@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/window.h"
 #include "suite.h"
 #include "windowed_session.h"
 
@@ -314,8 +315,20 @@ std::string Fixed(double v, int decimals) {
 std::string Us(const Value& v) { return v.value ? Fixed(*v.value * 1e6, 1) + " us" : "-"; }
 std::string Ms(const Value& v) { return v.value ? Fixed(*v.value * 1e3, 2) + " ms" : "-"; }
 
+// The renderer the game picks by itself here, and the SDL driver name of the other one.
+std::string OwnRendererChoice() {
+  const RendererEnvironment environment = ReadRendererEnvironment();
+  if (!environment.driverHint.empty()) return "SDL_RENDER_DRIVER=" + environment.driverHint;
+  return ChooseRenderer(environment) == RendererKind::Software ? "software: no GPU" : "accelerated";
+}
+std::string OtherRendererDriver() {
+  return ChooseRenderer(ReadRendererEnvironment()) == RendererKind::Software ? "opengl"
+                                                                             : "software";
+}
+
 std::vector<Figure> MakeFigures(const std::map<std::string, Measured>& measured,
                                 const std::optional<WindowedSessionResult>& session,
+                                const std::optional<WindowedSessionResult>& otherSession,
                                 double sessionSeconds, const fs::path& prefsDir) {
   Figures f(measured);
 
@@ -356,7 +369,8 @@ std::vector<Figure> MakeFigures(const std::map<std::string, Measured>& measured,
       x.note = "the game's scene, software renderer; a play-like test scene drawn alone: " +
                Ms(f.MedianSeconds("BM_DrawPlayFrameOffscreen"));
   }
-  // 5. Memory of a windowed session.
+  // 5. Memory of a windowed session: the goal on the renderer the game picks by itself, and the
+  // other renderer beside it, for comparison.
   {
     Value v;
     if (session && session->ok) v.value = session->peakMegabytes;
@@ -364,11 +378,21 @@ std::vector<Figure> MakeFigures(const std::map<std::string, Measured>& measured,
     Figure& x = f.Add("peak resident memory, windowed session", v, "MB", 80.0, false, "< 80 MB");
     if (session && session->ok)
       x.note = "build/bin/rotunda --bot in a window for " + Fixed(session->seconds, 0) +
-               " s, ended by SIGTERM; ru_maxrss (1 MB = 10^6 bytes)";
+               " s, ended by SIGTERM; ru_maxrss (1 MB = 10^6 bytes); the game's own renderer "
+               "choice (" +
+               OwnRendererChoice() + ")";
     else if (!session)
       x.note = sessionSeconds > 0 ? "" : "skipped: --session-seconds 0 (the default with a filter)";
     if (session && session->ok && sessionSeconds < kSessionSeconds)
       x.note += "; shortened from 60 s";
+    if (otherSession) {
+      Value o;
+      if (otherSession->ok) o.value = otherSession->peakMegabytes;
+      if (!otherSession->ok) o.problem = otherSession->error;
+      Figure& y = f.AddShown("peak resident memory, windowed, other renderer", o, "MB");
+      if (otherSession->ok)
+        y.note = "the same session with SDL_RENDER_DRIVER=" + OtherRendererDriver();
+    }
   }
   // 6. The preference store.
   {
@@ -558,16 +582,20 @@ int RunSuite(int argc, char** argv) {
   if (o.listOnly) return 0;
 
   const double sessionSeconds = o.sessionSeconds.value_or(o.filtered ? 0.0 : kSessionSeconds);
-  std::optional<WindowedSessionResult> session;
+  std::optional<WindowedSessionResult> session, otherSession;
   if (sessionSeconds > 0) {
     std::cout << "\nwindowed session: build/bin/rotunda --bot for " << sessionSeconds
               << " s of wall time..." << std::endl;
     sdlDrivers.Restore();
     session = RunWindowedSession(BuildFolder() / "bin" / "rotunda", sessionSeconds);
+    std::cout << "windowed session again with SDL_RENDER_DRIVER=" << OtherRendererDriver() << "..."
+              << std::endl;
+    otherSession = RunWindowedSession(BuildFolder() / "bin" / "rotunda", sessionSeconds,
+                                      {{"SDL_RENDER_DRIVER", OtherRendererDriver()}});
   }
 
   const std::vector<Figure> figures =
-      MakeFigures(reporter.measured(), session, sessionSeconds, o.prefsDir);
+      MakeFigures(reporter.measured(), session, otherSession, sessionSeconds, o.prefsDir);
   PrintTable(figures, std::cout);
   std::cout.flush();  // before anything at exit (a sanitizer's report, say) can end the process
   std::error_code error;

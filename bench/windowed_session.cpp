@@ -49,9 +49,25 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage
   }
 }
 
+// This process's environment with `changes` applied, made before fork(): the child then only
+// calls execve.
+std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& [key, value] : changes) changed = changed || key == name;
+    if (!changed) out.push_back(entry);
+  }
+  for (const auto& [key, value] : changes) out.push_back(key + "=" + value);
+  return out;
+}
+
 }  // namespace
 
-WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds) {
+WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds,
+                                         const EnvironmentChanges& changes) {
   WindowedSessionResult result;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     result.error = "no display (DISPLAY is unset); ./benchmarks runs the suite under xvfb-run -a";
@@ -69,6 +85,14 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
   const fs::path dataDir = dirPattern;
   const fs::path output = dataDir / "session-output.txt";
 
+  const std::vector<std::string> environment = ChildEnvironment(changes);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  const std::string dir = dataDir.string();
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--bot"),
+                        const_cast<char*>("--data-dir"), const_cast<char*>(dir.c_str()), nullptr};
+
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -77,8 +101,7 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    const std::string dir = dataDir.string();
-    execl(program.c_str(), program.c_str(), "--bot", "--data-dir", dir.c_str(), nullptr);
+    execve(program.c_str(), argv, envp.data());
     _exit(127);
   }
   if (pid < 0) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rotunda {
 
@@ -15,9 +17,14 @@ struct WindowedSessionResult {
   std::string error;           // why there is no figure: no display, the game ended early, ...
 };
 
+// Variables set for the game on top of this process's environment, e.g. {"SDL_RENDER_DRIVER",
+// "software"}.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `program` (the game) for `seconds` of wall time and returns its peak resident memory.
 // Needs DISPLAY (or WAYLAND_DISPLAY); the game's output goes to a log in its data directory, whose
 // last lines come back in `error` when the game ends by itself or cannot start.
-WindowedSessionResult RunWindowedSession(const std::filesystem::path& program, double seconds);
+WindowedSessionResult RunWindowedSession(const std::filesystem::path& program, double seconds,
+                                         const EnvironmentChanges& changes = {});
 
 }  // namespace rotunda

@@ -14,6 +14,10 @@ namespace {
 bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mixer at a time
 
 constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
+// Mono frames handed to SDL's converter at a time: its working buffer is then 64 KB or so.
+constexpr std::size_t kConvertBlockFrames = 8192;
+// Blocks of silence at most fed after a clip to push a resampler's tail out (one is plenty).
+constexpr int kMaxSilenceBlocks = 4;
 
 int ToMixVolume(float volume) {
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -71,6 +75,7 @@ AudioMixer::~AudioMixer() {
 void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples, int sampleRate) {
   Clip& clip = clips_[std::move(name)];
   FreeChunk(clip);
+  clip.frames = monoSamples.size();
   clip.samples = std::move(monoSamples);
   clip.sampleRate = std::max(sampleRate, 1);
 }
@@ -80,7 +85,7 @@ bool AudioMixer::HasClip(std::string_view name) const { return clips_.find(name)
 double AudioMixer::ClipSeconds(std::string_view name) const {
   const auto it = clips_.find(name);
   if (it == clips_.end()) return 0.0;
-  return static_cast<double>(it->second.samples.size()) / it->second.sampleRate;
+  return static_cast<double>(it->second.frames) / it->second.sampleRate;
 }
 
 Mix_Chunk* AudioMixer::Chunk(std::string_view name) {
@@ -97,43 +102,71 @@ Mix_Chunk* AudioMixer::Chunk(std::string_view name) {
     return nullptr;
   }
   Clip& clip = it->second;
-  if (!open_ || clip.samples.empty()) return nullptr;
-  if (!clip.chunk) Convert(clip);
+  if (!open_ || clip.frames == 0) return nullptr;
+  if (!clip.chunk && !clip.samples.empty()) Convert(clip);
   return clip.chunk;
 }
 
-// From 16-bit mono at the clip's rate to whatever the device gave us.
+// From 16-bit mono at the clip's rate to whatever the device gave us, a block at a time through
+// an SDL audio stream: SDL's converter works at up to four times the result's size (mono 16-bit to
+// stereo goes through 32-bit floats), which for the music is megabytes never needed at once. The
+// result is the clip's length at the device's rate exactly, in a buffer of exactly that size; the
+// mono samples go once converted.
 void AudioMixer::Convert(Clip& clip) {
+  const auto fail = [&](const char* what) {
+    log_.Warning(std::string("audio: ") + what + " (" + SDL_GetError() +
+                 "); the clip plays nothing");
+  };
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;
   Mix_QuerySpec(&frequency, &format, &channels);
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, format,
-                        static_cast<Uint8>(channels), frequency) < 0) {
-    log_.Warning(std::string("audio: cannot convert a clip to the device format (") +
-                 SDL_GetError() + "); it plays nothing");
-    return;
-  }
-  const std::size_t bytes = clip.samples.size() * sizeof(std::int16_t);
-  clip.converted.assign(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)), 0);
-  std::memcpy(clip.converted.data(), clip.samples.data(), bytes);
-  cvt.buf = clip.converted.data();
-  cvt.len = static_cast<int>(bytes);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-    log_.Warning(std::string("audio: clip conversion failed (") + SDL_GetError() +
-                 "); it plays nothing");
-    clip.converted.clear();
-    return;
-  }
-  clip.converted.resize(cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes);
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, clip.sampleRate, format,
+                                               static_cast<Uint8>(channels), frequency);
+  if (!stream) return fail("cannot convert a clip to the device format");
+  const std::size_t frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * static_cast<std::size_t>(channels);
+  const std::size_t frames =
+      (clip.frames * static_cast<std::size_t>(frequency) + clip.sampleRate / 2) / clip.sampleRate;
+  const std::size_t wanted = std::max<std::size_t>(frames, 1) * frameBytes;
+  std::vector<std::uint8_t> out;
+  out.reserve(wanted);
+  // Takes what the stream has ready, up to the wanted length (a rate change's tail comes with
+  // silence after it, which is dropped).
+  const auto drain = [&] {
+    const int ready =
+        std::min<int>(SDL_AudioStreamAvailable(stream), static_cast<int>(wanted - out.size()));
+    if (ready <= 0) return true;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(ready));
+    const int got = SDL_AudioStreamGet(stream, out.data() + at, ready);
+    out.resize(at + static_cast<std::size_t>(std::max(got, 0)));
+    return got >= 0;
+  };
+  const auto put = [&](const std::int16_t* samples, std::size_t count) {
+    return SDL_AudioStreamPut(stream, samples, static_cast<int>(count * sizeof(std::int16_t))) ==
+               0 &&
+           drain();
+  };
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < clip.samples.size(); at += kConvertBlockFrames)
+    ok = put(clip.samples.data() + at, std::min(kConvertBlockFrames, clip.samples.size() - at));
+  // SDL's resampler holds back the last few hundred frames until more input comes, and a flush
+  // does not give all of them: silence after the clip pushes them out.
+  const std::vector<std::int16_t> silence(kConvertBlockFrames, 0);
+  for (int i = 0; ok && out.size() < wanted && i < kMaxSilenceBlocks; ++i)
+    ok = put(silence.data(), silence.size());
+  ok = ok && (out.size() == wanted || (SDL_AudioStreamFlush(stream) == 0 && drain()));
+  SDL_FreeAudioStream(stream);
+  if (!ok || out.empty()) return fail("clip conversion failed");
+  clip.converted = std::move(out);
   clip.chunk = Mix_QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
+  if (clip.chunk) clip.samples = {};  // nothing reads them again while this chunk lives
 }
 
 void AudioMixer::FreeChunk(Clip& clip) {
   if (clip.chunk) Mix_FreeChunk(clip.chunk);  // halts the channels playing it; keeps the buffer
   clip.chunk = nullptr;
-  clip.converted.clear();
+  clip.converted = {};
 }
 
 int AudioMixer::AcquireChannel() {

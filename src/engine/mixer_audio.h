@@ -3,6 +3,7 @@
 //
 // [x] one output device, 44100 Hz stereo, opened once; without a device everything runs silent
 // [x] clips held by name as 16-bit mono PCM, converted to the device format the first time played
+//     (then only the converted copy is kept, at its exact size)
 // [x] a source: one channel for its voice, up to kMaxOneShots more for overlapping one-shots
 // [x] the switched-off rule of platform/audio.h, and `loop` read at the clip's end
 // [x] what each source was asked to play, readable back for tests
@@ -66,9 +67,10 @@ class AudioMixer {
 
  private:
   struct Clip {
-    std::vector<std::int16_t> samples;    // mono
+    std::vector<std::int16_t> samples;    // mono; freed once converted
+    std::size_t frames = 0;               // the clip's length in samples, kept past `samples`
     int sampleRate = 0;                   // Hz
-    std::vector<std::uint8_t> converted;  // in the device format; empty until first played
+    std::vector<std::uint8_t> converted;  // in the device format, exactly; empty until played
     Mix_Chunk* chunk = nullptr;           // owned; points into `converted`
   };
   void Convert(Clip& clip);

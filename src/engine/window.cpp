@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/frame_input.h"
@@ -26,7 +28,45 @@ SDL_Point OpeningSize() {
   return {height * static_cast<int>(kCanvasSize.x) / static_cast<int>(kCanvasSize.y), height};
 }
 
+bool HasEntries(const char* folder) {
+  std::error_code error;
+  return std::filesystem::directory_iterator(folder, error) !=
+         std::filesystem::directory_iterator();
+}
+
+// SDL would otherwise show the software renderer's frames through a hidden accelerated renderer
+// (GL on X11), loading Mesa all the same; SDL_FRAMEBUFFER_ACCELERATION in the environment still
+// wins. The software renderer has no vsync of its own: SDL then waits out the display's refresh
+// in each present, so the game still runs one frame a refresh rather than as fast as it can.
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* window) {
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer) SDL_RenderSetVSync(renderer, 1);
+  return renderer;
+}
+
 }  // namespace
+
+RendererKind ChooseRenderer(const RendererEnvironment& environment) {
+  if (!environment.driverHint.empty())
+    return SDL_strcasecmp(environment.driverHint.c_str(), "software") == 0
+               ? RendererKind::Software
+               : RendererKind::Accelerated;
+  if (!environment.gpuDevice || environment.forcedSoftwareGl) return RendererKind::Software;
+  return RendererKind::Accelerated;
+}
+
+RendererEnvironment ReadRendererEnvironment() {
+  RendererEnvironment environment;
+  if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) environment.driverHint = hint;
+  std::error_code error;
+  environment.gpuDevice = HasEntries("/dev/dri") ||
+                          std::filesystem::exists("/dev/nvidiactl", error) ||
+                          std::filesystem::exists("/dev/nvidia0", error);
+  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  environment.forcedSoftwareGl = forced && *forced && std::string(forced) != "0";
+  return environment;
+}
 
 std::unique_ptr<Window> Window::Open(std::string_view title, Log& log, std::string* error) {
   const auto fail = [&](const std::string& why) {
@@ -46,13 +86,19 @@ std::unique_ptr<Window> Window::Open(std::string_view title, Log& log, std::stri
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return result;
   }
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) {
-    log.Warning(std::string("window: no accelerated renderer (") + SDL_GetError() +
-                "); drawing in software");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  const RendererEnvironment environment = ReadRendererEnvironment();
+  SDL_Renderer* renderer = nullptr;
+  if (ChooseRenderer(environment) == RendererKind::Accelerated) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer)
+      log.Warning(std::string("window: no accelerated renderer (") + SDL_GetError() +
+                  "); drawing in software");
+  } else if (environment.driverHint.empty()) {
+    log.Info(std::string("window: ") +
+             (environment.gpuDevice ? "LIBGL_ALWAYS_SOFTWARE is set" : "no GPU (no /dev/dri)") +
+             ", so drawing with SDL's software renderer; SDL_RENDER_DRIVER=opengl uses GL anyway");
   }
+  if (!renderer) renderer = CreateSoftwareRenderer(window);
   if (!renderer) {
     auto result = fail("cannot make a renderer for the window");
     SDL_DestroyWindow(window);

@@ -2,6 +2,8 @@
 // to fit, and its events turned into pointer input, pause and quit.
 //
 // [x] accelerated renderer with vsync, falling back to SDL's software renderer
+// [x] SDL's software renderer straight away when SDL_RENDER_DRIVER says so or the machine has no
+//     GPU (a GL there is Mesa's llvmpipe: some 65 MB more for the same frames)
 // [x] left mouse button and the first finger as the one pointer (touch-made mouse events ignored)
 // [x] minimise / restore and the phone's background / foreground as pause / resume
 // [ ] keyboard input, several pointers
@@ -20,6 +22,19 @@ namespace rotunda {
 
 class FrameInput;
 class Log;
+
+// Which renderer the window asks SDL for, decided before any GL library is loaded: once Mesa is
+// in, the peak memory is spent, whatever renderer follows.
+enum class RendererKind { Accelerated, Software };
+struct RendererEnvironment {
+  std::string driverHint;         // SDL_RENDER_DRIVER as set (env or SDL hint); empty when unset
+  bool gpuDevice = false;         // a /dev/dri or /dev/nvidia* device node exists
+  bool forcedSoftwareGl = false;  // LIBGL_ALWAYS_SOFTWARE is set and not "0"
+};
+// The hint wins ("software" or any named accelerated driver); without one, no GPU (or a GL forced
+// to software) means the software renderer.
+RendererKind ChooseRenderer(const RendererEnvironment& environment);
+RendererEnvironment ReadRendererEnvironment();  // from this process and machine
 
 class Window {
  public:

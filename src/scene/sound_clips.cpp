@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -715,13 +716,20 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleR
                     word(24, 4) == static_cast<std::uint32_t>(sampleRate) && word(34, 2) == 16 &&
                     std::memcmp(header + 36, "data", 4) == 0;
   if (!ours) return {};
-  // One read of the whole data chunk, then the little-endian samples put together.
-  std::vector<unsigned char> bytes(word(40, 4) & ~1u);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+  // One read of the whole data chunk straight into the samples, no second copy of the bytes; the
+  // file is little-endian, so only a big-endian machine swaps them after.
+  const std::uint32_t dataBytes = word(40, 4);
+  std::error_code error;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
+  if (error || dataBytes > fileBytes - sizeof header) return {};  // cut short, or a bad header
+  std::vector<std::int16_t> samples(dataBytes / 2);
+  if (!in.read(reinterpret_cast<char*>(samples.data()),
+               static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t))))
     return {};
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::big)
+    for (std::int16_t& s : samples)
+      s = static_cast<std::int16_t>(static_cast<std::uint16_t>(s) >> 8 |
+                                    static_cast<std::uint16_t>(s) << 8);
   return samples;
 }
 

@@ -3,9 +3,13 @@
 // default), where the device plays silently; without any device the same rules hold.
 #include "engine/mixer_audio.h"
 
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -238,6 +242,56 @@ TEST(AudioMixer, ASecondMixerWhileOneIsOpenStaysSilentAndSaysWhy) {
   AudioMixer second(log);
   EXPECT_FALSE(second.open());
   EXPECT_TRUE(log.Contains("one mixer per program"));
+}
+
+// A clip is converted once, at its first play, into a buffer of exactly the device's length for
+// it: no converter's working space left over, and the length known after the mono copy is gone.
+TEST(AudioMixer, ConvertsAClipOnceToExactlyItsLengthOnTheDevice) {
+  DummyAudio dummyAudio;
+  RecordingLog log;
+  AudioMixer mixer(log);
+  if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  const int frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+  struct Case {
+    const char* name;
+    double rateScale;  // the clip's rate over the device's
+    int sampleCount;   // mono
+  };
+  const Case cases[] = {
+      {"at the device's rate", 1.0, 30001},
+      {"at half the device's rate", 0.5, 12345},
+      {"at an unrelated rate", 0.7256, 20000},
+      {"a single sample", 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int rate = static_cast<int>(std::lround(frequency * c.rateScale));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(c.sampleCount));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<std::int16_t>((static_cast<int>(i) * 37) % 20000 - 10000);
+    mixer.AddClip(c.name, samples, rate);
+    Mix_Chunk* chunk = mixer.Chunk(c.name);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(mixer.Chunk(c.name), chunk) << "converted again";
+    EXPECT_DOUBLE_EQ(mixer.ClipSeconds(c.name), static_cast<double>(c.sampleCount) / rate);
+    ASSERT_EQ(chunk->alen % frameBytes, 0u);
+    const double exactFrames = static_cast<double>(c.sampleCount) * frequency / rate;
+    EXPECT_NEAR(chunk->alen / frameBytes, exactFrames, 0.5);
+    // The clip's end is there too, not silence in its place (a resampler holds its tail back).
+    const Uint8* end = chunk->abuf + chunk->alen;
+    EXPECT_TRUE(std::any_of(end - std::min<Uint32>(chunk->alen, 64u * frameBytes), end,
+                            [](Uint8 b) { return b != 0; }));
+    // At the device's rate in 16-bit, every channel carries the sample (SDL's float step may
+    // take off one step of 32768).
+    if (rate != frequency || format != AUDIO_S16SYS) continue;
+    const auto* out = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      for (int ch = 0; ch < channels; ++ch)
+        ASSERT_LE(std::abs(out[i * channels + ch] - samples[i]), 1) << "frame " << i;
+  }
 }
 
 }  // namespace

@@ -213,5 +213,42 @@ TEST_F(WindowTest, AScreenshotOfTheWindowHasTheWindowsPixels) {
   std::filesystem::remove(file);
 }
 
+// Without a GPU a GL is Mesa's software one, 65 MB heavier than SDL's software renderer for the
+// same frames; a driver the user names is always the one asked for.
+TEST(ChooseRenderer, TakesTheSoftwareRendererWhenNamedOrWhenThereIsNoGpu) {
+  struct Case {
+    const char* name;
+    RendererEnvironment environment;
+    RendererKind kind;
+  };
+  const Case cases[] = {
+      {"a GPU", {"", true, false}, RendererKind::Accelerated},
+      {"no GPU", {"", false, false}, RendererKind::Software},
+      {"a GPU with GL forced to software", {"", true, true}, RendererKind::Software},
+      {"software named, with a GPU", {"software", true, false}, RendererKind::Software},
+      {"software named in capitals", {"SOFTWARE", true, false}, RendererKind::Software},
+      {"opengl named, without a GPU", {"opengl", false, false}, RendererKind::Accelerated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseRenderer(c.environment), c.kind);
+  }
+}
+
+// The dummy video driver has no accelerated renderer, so this window is a software one whichever
+// way it got there: its frames must not go through a hidden GL renderer, and it must still wait
+// for the display's refresh (SDL simulates it) rather than spin.
+TEST_F(WindowTest, ASoftwareWindowSkipsSdlsGlFramebufferAndKeepsVsync) {
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(window->renderer(), &info), 0);
+  EXPECT_STREQ(info.name, "software");
+  EXPECT_NE(info.flags & SDL_RENDERER_PRESENTVSYNC, 0u);
+  if (!std::getenv("SDL_FRAMEBUFFER_ACCELERATION")) {
+    const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_STREQ(hint, "0");
+  }
+}
+
 }  // namespace
 }  // namespace rotunda

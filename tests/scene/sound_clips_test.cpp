@@ -194,6 +194,33 @@ TEST(WriteWav, WritesA16BitMonoPcmFileWithItsSamplesLittleEndian) {
     EXPECT_EQ(static_cast<std::int16_t>(Little(bytes, 44 + 2 * i, 2)), samples[i]) << i;
 }
 
+// Reading goes straight into the samples, sized by the header: a header that promises more than
+// the file holds is refused rather than trusted.
+TEST(ReadWav, ReadsWhatWriteWavWroteAndRefusesAFileCutShort) {
+  TempFolder folder;
+  const Pcm samples{0, 1000, -2, 32767, -32768, 258};
+  ASSERT_TRUE(WriteWav(folder / "x.wav", samples, kClipSampleRate));
+  EXPECT_EQ(ReadWav(folder / "x.wav", kClipSampleRate), samples);
+
+  const auto bytes = ReadAll(folder / "x.wav");
+  struct Case {
+    const char* name;
+    std::size_t keep;  // bytes of the file kept
+  };
+  const Case cases[] = {
+      {"the last sample cut", bytes.size() - 2},
+      {"half a sample cut", bytes.size() - 1},
+      {"only the header", 44},
+      {"not even the header", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / "cut.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(c.keep));
+    EXPECT_TRUE(ReadWav(folder / "cut.wav", kClipSampleRate).empty());
+  }
+}
+
 TEST(WriteWav, ReportsAFolderThatDoesNotExist) {
   TempFolder folder;
   EXPECT_FALSE(WriteWav(folder / "missing" / "x.wav", {0, 1}, kClipSampleRate));
