@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,8 +65,16 @@ struct Picture {
   SDL_Texture* texture = nullptr;  // owned; null when the picture is unknown or could not be made
   int width = 0;
   int height = 0;
-  bool opaque = false;  // every pixel fully opaque
+  bool opaque = false;         // every pixel fully opaque
+  bool released = false;       // made once, its texture let go while unused; made again when drawn
+  std::int64_t lastDrawn = 0;  // the Draw call that last used it
 };
+
+// A large picture (a full-screen background is 3.7 MB) that no frame has drawn for this many
+// frames gives its texture back; repainting it when it is drawn again costs a few milliseconds
+// once. The game shows one room's background at a time, and ten rooms come round in turn.
+constexpr std::size_t kLargePictureBytes = 1 << 20;
+constexpr std::int64_t kUnusedFramesBeforeRelease = 300;  // five seconds at 60 frames a second
 
 bool AllOpaque(const std::vector<std::uint32_t>& pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xff; });
@@ -126,6 +135,8 @@ struct Renderer::Impl {
   Log& log;
   TextCache text;
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
+  std::int64_t draws = 0;                          // Draw calls so far
+  void ReleaseUnusedLargePictures();
   std::unordered_set<std::string> warned;
   Mesh mesh;  // scratch, kept to spare the allocations each frame
   std::vector<std::pair<SDL_Texture*, Mesh>> bands;
@@ -138,8 +149,10 @@ void Renderer::Impl::WarnOnce(const std::string& key, const std::string& line) {
 }
 
 const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObject& user) {
-  if (auto it = made.find(name); it != made.end())
+  if (auto it = made.find(name); it != made.end() && !it->second.released) {
+    it->second.lastDrawn = draws;
     return it->second.texture ? &it->second : nullptr;
+  }
   Picture& picture = made[name];
   const PictureDef* def = pictures.Find(name);
   if (!def) {
@@ -167,8 +180,20 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  picture = {texture, def->width, def->height, AllOpaque(pixels)};
+  picture = {texture, def->width, def->height, AllOpaque(pixels), false, draws};
   return &picture;
+}
+
+void Renderer::Impl::ReleaseUnusedLargePictures() {
+  for (auto& [name, picture] : made) {
+    const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
+    if (!picture.texture || bytes < kLargePictureBytes ||
+        draws - picture.lastDrawn < kUnusedFramesBeforeRelease)
+      continue;
+    SDL_DestroyTexture(picture.texture);
+    picture.texture = nullptr;
+    picture.released = true;
+  }
 }
 
 void Renderer::Impl::Render(SDL_Texture* texture, const Mesh& m) {
@@ -435,6 +460,8 @@ Renderer::Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& lo
 Renderer::~Renderer() = default;
 
 void Renderer::Draw(const Scene& scene) {
+  ++impl_->draws;
+  if (impl_->draws % 60 == 0) impl_->ReleaseUnusedLargePictures();
   const Camera* camera = scene.FindObjectOfType<Camera>();
   const SDL_Color background = ToSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
   SDL_SetRenderDrawBlendMode(impl_->target, SDL_BLENDMODE_BLEND);
@@ -455,7 +482,9 @@ void Renderer::Draw(const Scene& scene) {
 
 std::size_t Renderer::picturesMade() const {
   return std::count_if(impl_->made.begin(), impl_->made.end(),
-                       [](const auto& entry) { return entry.second.texture != nullptr; });
+                       [](const auto& entry) {
+                         return entry.second.texture != nullptr || entry.second.released;
+                       });
 }
 
 // --- Screenshots ------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // [x] images: picture or plain colour, colour and opacity, fill by amount (horizontal from the
 //     left, vertical from the bottom, radial from the bottom clockwise)
 // [x] texts and world texts through the text cache
-// [x] pictures made by our Cairo code on first draw and kept as textures
+// [x] pictures made by our Cairo code on first draw and kept as textures; a large one unused
+//     for five seconds gives its texture back and is made again when next drawn
 // [x] PNG screenshots of the current frame
 // [ ] masks, nine-slice images, text outlines or shadows
 #pragma once

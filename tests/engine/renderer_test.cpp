@@ -366,6 +366,41 @@ TEST_F(RendererTest, ADrawWithNothingVisibleMakesNoPicture) {
   EXPECT_EQ(renderer->picturesMade(), 1u);
 }
 
+TEST_F(RendererTest, ALargePictureUnusedForFiveSecondsIsLetGoAndMadeAgainWhenShown) {
+  // 720 x 1280 like a room's background; the small one stays whatever happens.
+  int paints = 0;
+  pictures.Add("backdrop", {720, 1280, [&paints](Painter& p) {
+                              ++paints;
+                              p.Rectangle(0, 0, 720, 1280);
+                              p.Fill({0, 0, 1, 1});
+                            }});
+  SceneObject* backdrop = MakeCanvas(100);
+  Widget(backdrop)->AddComponent<Image>()->sprite = "backdrop";
+  SceneObject* badge = MakeCanvas(100);
+  Widget(badge, {0, 0, 10, 10})->AddComponent<Image>()->sprite = "red";
+  Draw();
+  EXPECT_TRUE(Near(Rgb(360, 200), kBlue));
+
+  // Off for a little while: kept. Off for longer than five seconds of frames: let go.
+  backdrop->SetActive(false);
+  for (int i = 0; i < 200; ++i) Draw();
+  backdrop->SetActive(true);
+  Draw();
+  EXPECT_EQ(paints, 1);
+  backdrop->SetActive(false);
+  for (int i = 0; i < 400; ++i) Draw();
+  EXPECT_EQ(paints, 1);
+  EXPECT_TRUE(Near(Rgb(360, 200), kBlack));
+
+  // Shown again: painted again, drawn the same; still one picture of its name.
+  backdrop->SetActive(true);
+  Draw();
+  EXPECT_EQ(paints, 2);
+  EXPECT_TRUE(Near(Rgb(360, 200), kBlue));
+  EXPECT_TRUE(Near(Rgb(5, 1275), kRed));
+  EXPECT_EQ(renderer->picturesMade(), 2u);
+}
+
 TEST_F(RendererTest, AnUnknownPictureIsNamedOnceAndDrawsNothing) {
   Sprite("no-such-picture");
   Draw();
