@@ -135,7 +135,7 @@ struct Renderer::Impl {
   Log& log;
   TextCache text;
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
-  std::int64_t draws = 0;                          // Draw calls so far
+  std::int64_t draws = 0;                         // Draw calls so far
   void ReleaseUnusedLargePictures();
   std::unordered_set<std::string> warned;
   Mesh mesh;  // scratch, kept to spare the allocations each frame
@@ -481,10 +481,9 @@ void Renderer::Draw(const Scene& scene) {
 }
 
 std::size_t Renderer::picturesMade() const {
-  return std::count_if(impl_->made.begin(), impl_->made.end(),
-                       [](const auto& entry) {
-                         return entry.second.texture != nullptr || entry.second.released;
-                       });
+  return std::count_if(impl_->made.begin(), impl_->made.end(), [](const auto& entry) {
+    return entry.second.texture != nullptr || entry.second.released;
+  });
 }
 
 // --- Screenshots ------------------------------------------------------------------------------
