@@ -1,16 +1,22 @@
 #include "scene/game.h"
 
 #include "engine/mixer_audio.h"
+#include "game/ads/ads_initialization.h"
+#include "game/ads/interstatial_ads.h"
 #include "game/ads/rewarded_ad.h"
 #include "game/analytics/quillon_analytics.h"
 #include "game/collection/boss_icon_pool.h"
+#include "game/collection/character_icon_pool.h"
 #include "game/combat/boss_pool.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
 #include "game/rewards/daily_reward.h"
 #include "game/rewards/gift_gaining.h"
+#include "game/rewards/time_manager.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/shell/audio_manager.h"
+#include "game/shell/iap_manager.h"
 #include "game/shell/rating_reports.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
@@ -31,10 +37,35 @@
 namespace rotunda {
 
 namespace {
+
 constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
+
+// The game's static instances and flags as at the program's start. A second game in one process
+// (a benchmark's sessions, one after another) would otherwise begin with the last one's flags: a
+// shot under way, a lost run.
+void ResetGameStatics() {
+  Player::isHitted = false;
+  Player::isDead = false;
+  Player::isDestroyDoor = false;
+  Player::isShooting = false;
+  MainMenu::mainMenu = nullptr;
+  PlayerPool::playerPool = nullptr;
+  AudioManager::audioManager = nullptr;
+  BossPool::bossPool = nullptr;
+  CharacterIconPool::charsIconPool = nullptr;
+  BossIconPool::bossIconPool = nullptr;
+  AdsInitialization::numOfGameOpen = 0;
+  RewardedAd::rewardedAd = nullptr;
+  RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
+  InterstatialAds::interstatialAds = nullptr;
+  IAPManager::iAPManager = nullptr;
+  TimeManager::sharedInstance = nullptr;
 }
 
+}  // namespace
+
 Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
+  ResetGameStatics();
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log())
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});
