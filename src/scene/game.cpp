@@ -40,9 +40,8 @@ namespace {
 
 constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
 
-// The game's static instances and flags as at the program's start. A second game in one process
-// (a benchmark's sessions, one after another) would otherwise begin with the last one's flags: a
-// shot under way, a lost run.
+}  // namespace
+
 void ResetGameStatics() {
   Player::isHitted = false;
   Player::isDead = false;
@@ -61,8 +60,6 @@ void ResetGameStatics() {
   IAPManager::iAPManager = nullptr;
   TimeManager::sharedInstance = nullptr;
 }
-
-}  // namespace
 
 Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   ResetGameStatics();

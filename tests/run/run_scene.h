@@ -16,16 +16,16 @@
 #include "game/ads/ads_initialization.h"
 #include "game/ads/interstatial_ads.h"
 #include "game/ads/rewarded_ad.h"
-#include "game/combat/boss.h"
 #include "game/collection/boss_icon_pool.h"
 #include "game/collection/character_icon_pool.h"
+#include "game/combat/boss.h"
 #include "game/combat/boss_pool.h"
 #include "game/combat/door.h"
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
+#include "game/rewards/time_manager.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
-#include "game/rewards/time_manager.h"
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/iap_manager.h"
@@ -40,6 +40,7 @@
 #include "platform/rate_us.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "scene/game.h"
 #include "support/fake_device.h"
 #include "support/fake_feedback.h"
 #include "support/memory_preferences.h"
@@ -86,24 +87,7 @@ inline constexpr std::array<const char*, 5> kPoolNames{"Legendary", "Common", "R
 inline constexpr ShakeDef kSoftShake{1.0f, 4.0f, 0.05f, 0.3f};
 inline constexpr ShakeDef kHardShake{3.0f, 8.0f, 0.05f, 0.6f};
 
-inline void ResetStatics() {
-  Player::isHitted = false;
-  Player::isDead = false;
-  Player::isDestroyDoor = false;
-  Player::isShooting = false;
-  MainMenu::mainMenu = nullptr;
-  PlayerPool::playerPool = nullptr;
-  AudioManager::audioManager = nullptr;
-  BossPool::bossPool = nullptr;
-  CharacterIconPool::charsIconPool = nullptr;
-  BossIconPool::bossIconPool = nullptr;
-  AdsInitialization::numOfGameOpen = 0;
-  RewardedAd::rewardedAd = nullptr;
-  RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
-  InterstatialAds::interstatialAds = nullptr;
-  IAPManager::iAPManager = nullptr;
-  TimeManager::sharedInstance = nullptr;
-}
+inline void ResetStatics() { ResetGameStatics(); }
 
 struct RunSceneOptions {
   int rooms = 3;                                 // named "A", "B", "C", ... in levels order
