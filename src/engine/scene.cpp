@@ -4,12 +4,13 @@
 // [x] lifecycle calls in the documented order, re-entrant (calls may switch anything on or off)
 // [x] routines end when their host object stops being active
 // [ ] objects are never destroyed during play; there is no Destroy
+#include "platform/scene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/log.h"
-#include "platform/scene.h"
 
 namespace rotunda {
 namespace {
@@ -265,14 +266,12 @@ void Scene::OnDeactivated(SceneObject& object) {
 
 void Scene::SwitchOn(Component& c) {
   c.switchedOn_ = true;
-  frameListDirty_ = true;
   ++activityVersion_;
   c.OnEnable();
 }
 
 void Scene::SwitchOff(Component& c) {
   c.switchedOn_ = false;
-  frameListDirty_ = true;
   ++activityVersion_;
   c.OnDisable();
 }
@@ -337,8 +336,8 @@ void Scene::BeginFrame(float frameSeconds) {
   // The frame's stable list: what is switched on now. Anything switched on later in this frame
   // waits for the next one. Most frames switch nothing on or off and keep the last frame's list,
   // whose components have all started.
-  if (!frameListDirty_) return;
-  frameListDirty_ = false;
+  if (frameListVersion_ == activityVersion()) return;
+  frameListVersion_ = activityVersion();
   frameList_.clear();
   for (Component* c : Order())
     if (c->switchedOn_) frameList_.push_back(c);

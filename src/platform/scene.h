@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -305,7 +306,6 @@ class Scene {
   void StructureChanged() {
     ++structureVersion_;
     orderDirty_ = true;
-    frameListDirty_ = true;
   }
   void StepRoutine(RoutineEntry& entry);
   bool RoutineDue(const RoutineEntry& entry) const;
@@ -328,7 +328,8 @@ class Scene {
   std::uint64_t structureVersion_ = 0;
   std::uint64_t activityVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
-  bool frameListDirty_ = true;         // a component was switched on or off, or the tree changed
+  // activityVersion() when frameList_ was made; none yet at first
+  std::optional<std::uint64_t> frameListVersion_;
 
   double time_ = 0.0;
   double fixedTime_ = 0.0;
