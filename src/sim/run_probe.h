@@ -32,6 +32,7 @@ class RunProbe : public Component {
 
   bool started() const { return started_; }
   bool over() const { return over_; }
+  double startTime() const { return startTime_; }  // game seconds at the play press
   // The figures so far; seed, skill and capped are the caller's.
   const RunLine& line() const { return line_; }
 

@@ -319,7 +319,7 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   line.skill = options.skill;
   line.capped = !probe->over();
   if (line.capped && probe->started() && line.wallLosses.empty())
-    line.secondsPlayed = engine.scene().time();
+    line.secondsPlayed = engine.scene().time() - probe->startTime();
   if (line.character.empty() && objects.mainMenu->player)
     line.character = objects.mainMenu->player->playerName;
   if (played) played(line);
