@@ -39,12 +39,11 @@ const Door* StandingDoor(const RoomMan& rooms) {
 
 }  // namespace
 
+// Before the first frame's input: a play press in that frame is this run's start.
+void RunProbe::Start() { startGames_ = mainMenu->numOfGames; }
+
 void RunProbe::Update() {
   if (over_) return;
-  if (!startKnown_) {
-    startKnown_ = true;
-    startGames_ = mainMenu->numOfGames;
-  }
   if (!started_) {
     if (mainMenu->numOfGames > startGames_) Begin();
     if (!started_) return;

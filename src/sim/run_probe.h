@@ -28,6 +28,7 @@ class RunProbe : public Component {
   // Every continue is declined: the first loss ends the run, without waiting for the menu.
   bool overAtLoss = false;
 
+  void Start() override;
   void Update() override;
 
   bool started() const { return started_; }
@@ -48,8 +49,7 @@ class RunProbe : public Component {
   double startTime_ = 0.0;  // game seconds at the play press
   int startTokens_ = 0;
   int startBosses_ = 0;  // bosses beaten before this run (the count is never reset)
-  int startGames_ = 0;   // runs started when the scene loaded
-  bool startKnown_ = false;
+  int startGames_ = 0;   // runs started before the first frame's input
   int lastRoom_ = 0;
   bool wasDead_ = false;
   bool winningShown_ = false;
