@@ -73,6 +73,41 @@ TEST(MainMenuTest, StartUpRestoresTheSavedCharacterTheBalanceAndTheRemoteTarget)
   EXPECT_EQ(s.menu->maxHitsIncrement, 0.5f);
 }
 
+TEST(MainMenuTest, AStoredChoiceNamingNoCharacterFallsBackToTheFirstCommonOneAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* pool;
+    const char* player;
+  };
+  const Case cases[] = {
+      {"an empty identity", "Common", ""},
+      {"an identity of another pool", "Common", "0Rare"},
+      {"a character past the pool's size", "Rare", "2Rare"},
+      {"a pool the roster does not have", "Mythic", "0Mythic"},
+      {"a pool name in other letters", "common", "0common"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s;
+    s.preferences.SetString("PoolName", c.pool);
+    s.preferences.SetString("PlayerName", c.player);
+    s.Load();
+
+    ASSERT_NE(s.menu->player, nullptr);
+    EXPECT_EQ(s.player().playerName, "0Common");
+    EXPECT_TRUE(s.player().gameObject()->activeSelf());
+    EXPECT_EQ(s.player().gameObject()->parent(), s.players);
+    EXPECT_TRUE(s.log.Contains(std::string("\"") + c.pool + "\", \"" + c.player + "\""))
+        << "the log names the stored choice";
+    // The store names the character in play, as every other choice does.
+    EXPECT_EQ(s.preferences.GetString("PoolName"), "Common");
+    EXPECT_EQ(s.preferences.GetString("PlayerName"), "0Common");
+
+    s.menu->StartGamePlay();
+    EXPECT_TRUE(s.player().enabled()) << "the fallback character plays";
+  }
+}
+
 TEST(MainMenuTest, StartingPlayCountsTheRunAndHandsTheRoomToTheCharacter) {
   RunScene s;
   s.preferences.SetInt("NUM-OF-GAMES", 7);

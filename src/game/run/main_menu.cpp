@@ -60,8 +60,23 @@ void MainMenu::Awake() {
   const Preferences& preferences = *services().preferences;
   const std::string poolName = saved::Read(preferences, saved::kPoolName);
   const std::string playerName = saved::Read(preferences, saved::kPlayerName);
-  if (PlayerPool::playerPool) {
-    player = PlayerPool::playerPool->SpawnPlayerFromPool(poolName, playerName);
+  if (PlayerPool* roster = PlayerPool::playerPool) {
+    player = roster->SpawnPlayerFromPool(poolName, playerName);
+    if (!player) {
+      // An edited store or a renamed roster would otherwise leave the room without a character on
+      // every launch. The default's spawn rewrites both keys, so the store names the character in
+      // play again and this line is written once, not at every start.
+      const std::string defaultPool(saved::kPoolName.defaultValue);
+      const std::string defaultPlayer(saved::kPlayerName.defaultValue);
+      services().log->Warning("MainMenu: the stored character (\"" + poolName + "\", \"" +
+                              playerName + "\") is not in the roster; playing (\"" + defaultPool +
+                              "\", \"" + defaultPlayer + "\") instead");
+      player = roster->SpawnPlayerFromPool(defaultPool, defaultPlayer);
+      if (!player)
+        services().log->Error("MainMenu: the roster has no character \"" + defaultPlayer +
+                              "\" in pool \"" + defaultPool +
+                              "\" either; the room stays empty (check the pools in the scene)");
+    }
   } else {
     services().log->Error("MainMenu on \"" + gameObject()->name() +
                           "\": no PlayerPool was created before it; put the PlayerPool's object "
