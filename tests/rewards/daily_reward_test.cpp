@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -602,6 +603,19 @@ TEST(DailyReward, PaysTokensFromTheRangeOfTheGiftDrawn) {
     EXPECT_EQ(r.daily->rewardText->text, c.text);
     EXPECT_TRUE(r.panel->activeSelf());
   }
+}
+
+TEST(DailyReward, TokensPaidOnANearlyFullBalanceStopAtTheLargestInt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  RewardScene r;
+  r.daily->coinRewardsRange = {10, 20};
+  r.s.preferences.SetInt("CurrentTokens", kMax - 5);
+  r.Load();
+  r.s.random.ints = {10, 20};  // coins, then the amount 20
+  r.Press();
+  EXPECT_EQ(r.s.menu->tokens, kMax);
+  EXPECT_EQ(r.s.preferences.GetInt("CurrentTokens"), kMax);
+  EXPECT_EQ(r.daily->rewardText->text, "You earned 20 tokens!") << "the text says what was drawn";
 }
 
 // The lists hold one number each while a rarity has a locked character ("" when none is left).

@@ -185,7 +185,8 @@ void Boss::PassBossLevel() {
   roomMan.direction = Direction::CounterClockWise;
   roomMan.speed = kBaseSpeed;
 
-  menu.tokens += bossReward + kBossPrize;
+  menu.AddTokens(bossReward);
+  menu.AddTokens(kBossPrize);
   roomMan.NumberOfPassedBosses += 1;
 
   SwitchOnAt(menu.screens, 1);

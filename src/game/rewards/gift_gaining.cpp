@@ -168,7 +168,7 @@ void GiftGaining::PayTokens() {
     services().log->Error("GiftGaining: no MainMenu was created; the tokens cannot be paid");
     return;
   }
-  menu->tokens += kGiftTokens;
+  menu->AddTokens(kGiftTokens);
   if (menu->reward) menu->reward->text = std::to_string(menu->tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu->tokens);
 }

@@ -15,7 +15,7 @@ void IAPManager::Awake() { iAPManager = this; }
 
 void IAPManager::PurchaseCoins(int value) {
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.tokens += value;
+  menu.AddTokens(value);
   menu.reward->text = std::to_string(menu.tokens);
   Preferences& preferences = *services().preferences;
   preferences.SetInt(saved::kCurrentTokens.name, menu.tokens);
