@@ -382,8 +382,6 @@ TEST(DailyReward, ARestartChecksTheServiceAndResumesOrOpensByItsDate) {
        "CLAIM REWARD", true, 1.0f, "07:00:00"},
       {"a later date, a minute on", "23:59:00", 2, 0, "2024-01-06/00:00:00", "CLAIM REWARD", true,
        0.0f, "23:59:00"},
-      {"an earlier date", "07:00:00", 2, 0, "2024-01-04/09:00:00", "Checking the time", false, 0.0f,
-       "07:00:00"},
       // Elapsed is -1 h: 24:30 remain, of which the label shows no whole day.
       {"the same date, an earlier time of day", "12:00:00", 23, 30, "2024-01-05/11:00:00",
        "00:29:5", false, 24.5f / 23.5f - 1.0f, "12:00:00"},
@@ -410,21 +408,43 @@ TEST(DailyReward, ARestartChecksTheServiceAndResumesOrOpensByItsDate) {
   }
 }
 
-TEST(DailyReward, AnEarlierServiceDateWaitsAndALaterAnswerOpensIt) {
-  RewardScene r;
-  r.StoreClaim("07:00:00", 20240105);
-  r.Load();
-  r.ServiceSays("2024-01-04/23:00:00");
-  EXPECT_EQ(r.Label(), "Checking the time");
-  EXPECT_TRUE(r.s.log.Contains("20240104 is earlier than the claim's 20240105"));
-
-  r.Pass(10.0);
-  ASSERT_EQ(r.OpenRequests(), 1) << "asked again";
-  r.ServiceSays("2024-01-06/06:00:00");
-  EXPECT_EQ(r.Label(), "CLAIM REWARD");
-  EXPECT_TRUE(r.button->interactable);
-  EXPECT_EQ(r.Timer(), "07:00:00");
-  EXPECT_EQ(r.Date(), 20240105);
+TEST(DailyReward, AClaimDatedAfterTheServicesTodayCountsAsTodaysSoTheNextDayOpensIt) {
+  struct Case {
+    const char* name;
+    const char* timer;
+    int date;
+  };
+  // One answer of 9999-12-31 at a claim used to shut the reward for good; a clock moved back
+  // past midnight dates a real claim one day ahead.
+  const Case cases[] = {
+      {"a claim stamped 9999-12-31/23:59:59", "23:59:59", 99991231},
+      {"a claim one day ahead", "22:30:00", 20240105},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPreferences carried;
+    {
+      RewardScene r;
+      r.daily->hours = 2;  // both claims are then still counting down at 23:00
+      r.StoreClaim(c.timer, c.date);
+      r.Load();
+      r.ServiceSays("2024-01-04/23:00:00");
+      EXPECT_TRUE(r.s.log.Contains("claim's date " + std::to_string(c.date) +
+                                   " is later than the time service's today 20240104"));
+      EXPECT_EQ(r.Date(), 20240104) << "the claim counts as today's";
+      EXPECT_EQ(r.Timer(), c.timer);
+      EXPECT_FALSE(r.button->interactable);
+      EXPECT_NE(r.Label(), "Checking the time") << "a countdown, not a wait for another answer";
+      r.Pass(10.0);
+      EXPECT_EQ(r.OpenRequests(), 0) << "no second check during the countdown";
+      carried.values = r.s.preferences.values;
+    }
+    RewardScene nextDay(&carried);
+    nextDay.Load();
+    nextDay.ServiceSays("2024-01-05/06:00:00");
+    EXPECT_EQ(nextDay.Label(), "CLAIM REWARD");
+    EXPECT_TRUE(nextDay.button->interactable);
+  }
 }
 
 TEST(DailyReward, AFailedOrMalformedCheckKeepsTheClaimAndAsksAgain) {

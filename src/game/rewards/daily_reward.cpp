@@ -122,7 +122,7 @@ Routine DailyReward::CheckTime() {
     if (fetch) co_await fetch;
     if (fetch && time->lastFetchSucceeded) {
       updateTime();
-      if (!serviceDateBehind_) break;
+      break;
     } else if (!time) {
       services().log->Error("DailyReward: no TimeManager in the scene; add one to ask the time");
     }
@@ -144,7 +144,6 @@ void DailyReward::updateTime() {
   Preferences& preferences = *services().preferences;
   const TimeManager& time = *TimeManager::sharedInstance;
   const std::string timer = saved::Read(preferences, saved::kTimer);
-  serviceDateBehind_ = false;
   if (timer == kStandby) {
     // A claim has just been made: the service's time becomes the claim's.
     preferences.SetString(saved::kTimer.name, time.getCurrentTimeNow());
@@ -158,11 +157,14 @@ void DailyReward::updateTime() {
     } else if (serviceDate == claimDate) {
       _configTimerSettings();
     } else {
-      // The service's clock went back: wait, still "Checking the time", for a later answer.
-      serviceDateBehind_ = true;
-      services().log->Warning("DailyReward: the time service's date " +
-                              std::to_string(serviceDate) + " is earlier than the claim's " +
-                              std::to_string(claimDate));
+      // Only a bad answer dates a claim after the service's today, and waiting for the service to
+      // catch up would shut the reward until then (for good after one "9999-12-31"): the claim
+      // counts as today's, so the next real day opens the reward.
+      services().log->Warning("DailyReward: the claim's date " + std::to_string(claimDate) +
+                              " is later than the time service's today " +
+                              std::to_string(serviceDate) + "; it counts as a claim of today");
+      preferences.SetInt(saved::kDate.name, serviceDate);
+      _configTimerSettings();
     }
   } else {
     _configTimerSettings();

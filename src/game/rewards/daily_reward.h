@@ -6,13 +6,13 @@
 //
 // [x] ready at once on a fresh install, without asking the service
 // [x] the claim cycle: "Standby", the service's time of the claim, the countdown, the check at its
-//     end; a later service date is ready at once, an earlier one waits
+//     end; a later service date is ready at once; a claim dated after the service's today (only
+//     a bad answer makes one) counts as today's, with a log line, so the next day opens it
 // [x] the weighted draws of the gift and of the character's rarity (a sum other than 100 draws
 //     nothing), the climb to the next rarity when one has nothing left, tokens when none has
 // [x] the claim's reports: own record, attribution, event analytics, in that order
-// [x] a failed or malformed fetch, or a service date earlier than the claim's, keeps the claim on
-//     record, keeps the button shut with "Checking the time" and asks again after 10 s, doubling
-//     up to 60 s
+// [x] a failed or malformed fetch keeps the claim on record, keeps the button shut with
+//     "Checking the time" and asks again after 10 s, doubling up to 60 s
 // [x] an interval that is not a positive span is refused at start-up with a log line
 // [ ] a countdown while the object is off (the menu hidden for a run): it stands still, and the
 //     service confirms its end either way
@@ -113,9 +113,8 @@ class DailyReward : public Component {
   // Whether the interval parses as a positive span; logs why not.
   bool IntervalIsUsable();
 
-  RoutineHandle check_;             // the last CheckTime started
-  bool checkUnderWay_ = false;      // a CheckTime has started and not yet ended
-  bool serviceDateBehind_ = false;  // the last updateTime saw an earlier date than the claim's
+  RoutineHandle check_;         // the last CheckTime started
+  bool checkUnderWay_ = false;  // a CheckTime has started and not yet ended
 };
 
 }  // namespace rotunda
