@@ -52,6 +52,8 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
   TempFolder folder;
   const fs::path bad = folder.path() / "bad.json";
   std::ofstream(bad) << "{\"max_hits_of_door\": \"three\"}";
+  const fs::path far = folder.path() / "far.json";
+  std::ofstream(far) << "{\"room_spindle_speed\": 100000}";
   struct Case {
     std::string args;
     std::string expected;  // in the output
@@ -64,6 +66,8 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       {"--runs 10 --remote-settings " + bad.string(),
        "\"max_hits_of_door\" is a text; expected a whole number"},
       {"--runs 10 --remote-settings " + (folder.path() / "none.json").string(), "cannot be read"},
+      {"--runs 10 --remote-settings " + far.string(),
+       "key \"room_spindle_speed\" is 100000; expected a whole number from 0 to 720"},
       {"--runs 10 --character Nobody", "\"Nobody\" is not in the roster"},
       {"--merge " + (folder.path() / "none.jsonl").string(), "--merge"},
       {"--merge " + bad.string() + " --runs 5", "cannot take --runs"},
