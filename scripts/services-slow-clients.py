@@ -8,11 +8,13 @@ Prints one JSON line: the requests sent and answered, and their answer times.
 
   scripts/services-slow-clients.py --slow 40 --seconds 20
   scripts/services-slow-clients.py --slow 400 --seconds 20 --url http://127.0.0.1:8080
+  scripts/services-slow-clients.py --slow 40 --tls     (the HTTPS port, with build/local-ca)
 """
 import argparse
 import json
 import os
 import socket
+import ssl
 import statistics
 import subprocess
 import sys
@@ -24,27 +26,31 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def start_services(folder):
+def start_services(folder, tls):
     ready = os.path.join(folder, "ready.json")
     program = os.path.join(ROOT, "build", "bin", "rotunda-services")
-    process = subprocess.Popen(
-        [program, "--port", "0", "--db", os.path.join(folder, "services.sqlite"),
-         "--ready-file", ready],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    command = [program, "--port", "0", "--db", os.path.join(folder, "services.sqlite"),
+               "--ready-file", ready]
+    if tls:
+        ca = os.path.join(ROOT, "build", "local-ca")
+        command += ["--tls-port", "0", "--cert", os.path.join(ca, "server.pem"),
+                    "--key", os.path.join(ca, "server.key")]
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(500):
         if os.path.exists(ready):
             with open(ready) as f:
-                return process, json.load(f)["http"]
+                return process, json.load(f)["https" if tls else "http"]
         time.sleep(0.01)
     process.kill()
     sys.exit("rotunda-services did not start")
 
 
-def drip(host, port, stop, opened):
+def drip(host, port, context, stop, opened):
     """One slow client: reconnects whenever the server drops it, until stop is set."""
     while not stop.is_set():
         try:
-            with socket.create_connection((host, port), timeout=5) as s:
+            raw = socket.create_connection((host, port), timeout=5)
+            with (context.wrap_socket(raw, server_hostname=host) if context else raw) as s:
                 opened.append(1)
                 s.sendall(b"GET /time.php HTTP/1.1\r\nHost: x\r\n")
                 n = 0
@@ -62,19 +68,27 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="how long to send requests")
     parser.add_argument("--timeout", type=float, default=5, help="seconds each request is given")
     parser.add_argument("--url", help="a running server (default: start build/bin/rotunda-services)")
+    parser.add_argument("--tls", action="store_true",
+                        help="the HTTPS port, trusting build/local-ca (scripts/make-local-ca.sh)")
     args = parser.parse_args()
 
+    context = None
+    if args.tls:
+        subprocess.run([os.path.join(ROOT, "scripts", "make-local-ca.sh")], check=True,
+                       stdout=subprocess.DEVNULL)
+        context = ssl.create_default_context(
+            cafile=os.path.join(ROOT, "build", "local-ca", "ca.pem"))
     folder = tempfile.mkdtemp(prefix="slow-clients-")
     process = None
     url = args.url
     if not url:
-        process, url = start_services(folder)
+        process, url = start_services(folder, args.tls)
     host, port = url.split("//")[1].split(":")
     port = int(port)
 
     stop = threading.Event()
     opened = []
-    threads = [threading.Thread(target=drip, args=(host, port, stop, opened), daemon=True)
+    threads = [threading.Thread(target=drip, args=(host, port, context, stop, opened), daemon=True)
                for _ in range(args.slow)]
     for t in threads:
         t.start()
@@ -86,7 +100,8 @@ def main():
         sent += 1
         start = time.monotonic()
         try:
-            with urllib.request.urlopen(url + "/time.php", timeout=args.timeout) as reply:
+            with urllib.request.urlopen(url + "/time.php", timeout=args.timeout,
+                                        context=context) as reply:
                 reply.read()
             times.append(time.monotonic() - start)
         except OSError:
@@ -97,7 +112,7 @@ def main():
         process.terminate()
         process.wait()
 
-    result = {"slow": args.slow, "slowConnectionsOpened": len(opened), "sent": sent,
+    result = {"tls": args.tls, "slow": args.slow, "slowConnectionsOpened": len(opened), "sent": sent,
               "answered": len(times), "timeoutSeconds": args.timeout}
     if times:
         times.sort()
