@@ -563,8 +563,10 @@ struct RawConnection {
     char buffer[4096];
     ssize_t got;
     while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, got);
+    closedByServer = got == 0;
     return text;
   }
+  bool closedByServer = false;  // the last Answer ended with the server's close, not a time-out
 };
 
 TEST(SlowClients, FortyThatDripTheirHeadersLeaveOtherClientsAnsweredAndAreDroppedAtTheDeadline) {
@@ -596,7 +598,7 @@ TEST(SlowClients, FortyThatDripTheirHeadersLeaveOtherClientsAnsweredAndAreDroppe
   for (auto& connection : slow) {
     connection->Send("X-Slow: 2\r\n");
     EXPECT_EQ(connection->Answer(), "");
-    EXPECT_EQ(::recv(connection->fd, nullptr, 0, MSG_DONTWAIT), 0) << "closed, not timed out";
+    EXPECT_TRUE(connection->closedByServer) << "closed, not timed out";
   }
 }
 
@@ -623,6 +625,7 @@ TEST(SlowClients, ADeclaredBodyPastTheLimitIsRefusedFromTheHeaderWithoutWaitingF
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
     EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
     EXPECT_NE(answer.find("64 KB"), std::string::npos) << answer;
+    EXPECT_TRUE(connection.closedByServer) << "the unread body is never taken for a request";
   }
   EXPECT_EQ(services.Events(), "[]");
 }
