@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/log.h"
+#include "runtime/audio.h"
 
 struct Mix_Chunk;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "runtime/audio.h"
 
 namespace rotunda {
 
