@@ -23,7 +23,7 @@ set(MAY_USE_sdk runtime platform)
 set(MAY_USE_scene game sdk engine runtime platform)
 set(MAY_USE_sim scene game sdk engine runtime platform)
 # The engine is the one layer that names backend libraries; it is not checked.
-set(CHECKED platform runtime game sdk scene)
+set(CHECKED platform runtime game sdk scene sim)
 
 # Backend libraries: a header path prefix and the library's name, as pairs.
 set(BACKENDS
