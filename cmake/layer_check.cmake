@@ -22,7 +22,8 @@ set(MAY_USE_game runtime platform)
 set(MAY_USE_sdk runtime platform)
 set(MAY_USE_scene game sdk engine runtime platform)
 set(MAY_USE_sim scene game sdk engine runtime platform)
-# The engine is the one layer that names backend libraries; it is not checked.
+# The engine is the one layer that names backend libraries; it is not checked. A backend folder
+# beside it (the browser's) goes into LAYERS too, so that the layers below may not include it.
 set(CHECKED platform runtime game sdk scene sim)
 
 # Backend libraries: a header path prefix and the library's name, as pairs.
