@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 
