@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -29,6 +30,11 @@ constexpr Color kBoss{0.85, 0.40, 0.05};
 constexpr Color kBar{0.30, 0.45, 0.69};
 constexpr Color kOpenBar{0.62, 0.70, 0.84};
 constexpr Color kOverall{0.80, 0.15, 0.15};
+// A comparison's second side.
+constexpr Color kCurveB{0.80, 0.33, 0.05};
+constexpr Color kBarA{0.12, 0.40, 0.71, 0.45};
+constexpr Color kBarB{0.85, 0.40, 0.05, 0.45};
+constexpr Color kBossB{0.45, 0.45, 0.45};
 
 struct Rect {
   double x, y, w, h;
@@ -147,16 +153,19 @@ void Frame(cairo_t* cr, const Rect& r, const Axis& x, const Axis& y, double xTic
   Label(cr, title, r.x + r.w / 2, r.y - 34, 0.5, 1.0);
 }
 
+struct Entry {
+  std::string name;
+  Color color;
+  bool dashed = false;
+};
+
 // Top right, on white so the dashed boss lines do not run through the words.
-void Legend(cairo_t* cr, const Rect& r, bool bosses) {
+void Legend(cairo_t* cr, const Rect& r, const std::vector<Entry>& entries) {
   Font(cr, kTickSize);
   const double row = 20.0, sample = 26.0, pad = 8.0;
-  const std::vector<std::string> names = bosses
-                                             ? std::vector<std::string>{"runs alive", "boss room"}
-                                             : std::vector<std::string>{"runs alive"};
   double widest = 0.0;
-  for (const std::string& name : names) widest = std::max(widest, TextWidth(cr, name));
-  const double w = pad + sample + 6 + widest + pad, h = pad + row * names.size() + pad - 4;
+  for (const Entry& entry : entries) widest = std::max(widest, TextWidth(cr, entry.name));
+  const double w = pad + sample + 6 + widest + pad, h = pad + row * entries.size() + pad - 4;
   const double x = r.x + r.w - w - 8, y = r.y + 8;
   cairo_rectangle(cr, x, y, w, h);
   cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
@@ -165,120 +174,174 @@ void Legend(cairo_t* cr, const Rect& r, bool bosses) {
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
   const double dashes[] = {5.0, 4.0};
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     const double mid = y + pad + row * i + (row - 4) / 2;
-    Use(cr, i == 0 ? kCurve : kBoss);
-    cairo_set_line_width(cr, i == 0 ? 2.5 : 1.5);
-    if (i == 1) cairo_set_dash(cr, dashes, 2, 0.0);
+    Use(cr, entries[i].color);
+    cairo_set_line_width(cr, entries[i].dashed ? 1.5 : 2.5);
+    if (entries[i].dashed) cairo_set_dash(cr, dashes, 2, 0.0);
     Line(cr, x + pad, mid, x + pad + sample, mid);
     cairo_set_dash(cr, nullptr, 0, 0.0);
     Use(cr, kInk);
-    Label(cr, names[i], x + pad + sample + 6, mid, 0.0, 0.5);
+    Label(cr, entries[i].name, x + pad + sample + 6, mid, 0.0, 0.5);
   }
 }
 
-void SurvivalPanel(cairo_t* cr, const Rect& r, const Summary& summary) {
+// The curve of one side; filled underneath when it is the only one.
+void SurvivalCurve(cairo_t* cr, const Rect& r, const Axis& x, const Axis& y, const Summary& summary,
+                   const Color& color, bool fill) {
   const int last = static_cast<int>(summary.survival.size());
+  if (fill) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, ToX(r, x, 1), ToY(r, y, 0));
+    for (int room = 1; room <= last; ++room) {
+      cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
+    }
+    cairo_line_to(cr, ToX(r, x, last), ToY(r, y, 0));
+    cairo_close_path(cr);
+    Use(cr, kCurveFill);
+    cairo_fill(cr);
+  }
+  cairo_new_path(cr);
+  for (int room = 1; room <= last; ++room) {
+    cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
+  }
+  Use(cr, color);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+// Boss rooms as dashed lines, labelled along the top where there is room for the label.
+void BossRooms(cairo_t* cr, const Rect& r, const Axis& x, const Summary& summary,
+               const Color& color, const std::string& prefix, double* lastLabelRight) {
+  Font(cr, kTickSize, true);
+  const double dashes[] = {5.0, 4.0};
+  for (std::size_t k = 0; k < summary.bosses.size(); ++k) {
+    const double px = ToX(r, x, summary.bosses[k].room);
+    Use(cr, color);
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    cairo_set_line_width(cr, 1.5);
+    Line(cr, px, r.y, px, r.y + r.h);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    const std::string name = prefix + "B" + std::to_string(k + 1);
+    const double width = TextWidth(cr, name);
+    if (px - width / 2 > *lastLabelRight + 4 && px + width / 2 <= r.x + r.w + 30) {
+      Label(cr, name, px, r.y - 3, 0.5, 1.0);
+      *lastLabelRight = px + width / 2;
+    }
+  }
+}
+
+void SurvivalPanel(cairo_t* cr, const Rect& r, const std::vector<PlotSide>& sides) {
+  const bool compared = sides.size() > 1;
+  int last = 1, runs = 0;
+  for (const PlotSide& side : sides) {
+    last = std::max(last, static_cast<int>(side.summary->survival.size()));
+    runs = std::max(runs, side.summary->runs);
+  }
   const double step = NiceStep(std::max(1.0, (last - 1) / 8.0));
   const Axis x{1.0, std::max(2.0, static_cast<double>(last)), step, step > 1.0 ? step : 1.0,
                "%.0f"};
   const Axis y{0.0, 100.0, 20.0, 0.0, "%.0f %%"};
   Frame(cr, r, x, y, x.hi, "room", "runs alive on entering the room",
-        "Runs alive by room (" + std::to_string(summary.runs) + " runs)");
+        "Runs alive by room (" + std::to_string(runs) + " runs" + (compared ? " a side)" : ")"));
 
-  // Boss rooms under the curve, labelled along the top where there is room for the label.
-  Font(cr, kTickSize, true);
-  const double dashes[] = {5.0, 4.0};
   double lastLabelRight = -1e9;
-  for (std::size_t k = 0; k < summary.bosses.size(); ++k) {
-    const double px = ToX(r, x, summary.bosses[k].room);
-    Use(cr, kBoss);
-    cairo_set_dash(cr, dashes, 2, 0.0);
-    cairo_set_line_width(cr, 1.5);
-    Line(cr, px, r.y, px, r.y + r.h);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
-    const std::string name = "B" + std::to_string(k + 1);
-    const double width = TextWidth(cr, name);
-    if (px - width / 2 > lastLabelRight + 4 && px + width / 2 <= r.x + r.w + 30) {
-      Label(cr, name, px, r.y - 3, 0.5, 1.0);
-      lastLabelRight = px + width / 2;
-    }
+  std::vector<Entry> legend;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const Summary& summary = *sides[i].summary;
+    const Color& curve = i == 0 ? kCurve : kCurveB;
+    const std::string prefix = compared ? std::string(1, static_cast<char>('A' + i)) + ":" : "";
+    BossRooms(cr, r, x, summary, i == 0 ? kBoss : kBossB, prefix, &lastLabelRight);
+    SurvivalCurve(cr, r, x, y, summary, curve, !compared);
+    legend.push_back({compared ? prefix + " " + sides[i].name : "runs alive", curve});
   }
-
-  cairo_new_path(cr);
-  cairo_move_to(cr, ToX(r, x, 1), ToY(r, y, 0));
-  for (int room = 1; room <= last; ++room) {
-    cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
-  }
-  cairo_line_to(cr, ToX(r, x, last), ToY(r, y, 0));
-  cairo_close_path(cr);
-  Use(cr, kCurveFill);
-  cairo_fill(cr);
-  for (int room = 1; room <= last; ++room) {
-    cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
-  }
-  Use(cr, kCurve);
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
-
-  Legend(cr, r, !summary.bosses.empty());
+  if (!sides.front().summary->bosses.empty())
+    legend.push_back({compared ? "boss rooms" : "boss room", kBoss, true});
+  Legend(cr, r, legend);
 }
 
-void HistogramPanel(cairo_t* cr, const Rect& r, const Summary& summary) {
-  const std::vector<HistogramBin>& bins = summary.tokensPerMinuteByRun;
-  const bool open = std::isinf(bins.back().to);
-  const double width = bins.front().to - bins.front().from;
-  const double lastEdge = open ? bins.back().from : bins.back().to;
-  const double hi = lastEdge + (open ? width : 0.0);
+void HistogramPanel(cairo_t* cr, const Rect& r, const std::vector<PlotSide>& sides) {
+  // One axis for every side: from the lowest bar to past the highest.
+  double from = std::numeric_limits<double>::infinity(), lastEdge = -from, width = 0.0;
   int most = 1;
-  for (const HistogramBin& bin : bins) most = std::max(most, bin.runs);
+  for (const PlotSide& side : sides) {
+    const std::vector<HistogramBin>& bins = side.summary->tokensPerMinuteByRun;
+    if (bins.empty()) continue;
+    const bool open = std::isinf(bins.back().to);
+    width = std::max(width, bins.front().to - bins.front().from);
+    from = std::min(from, bins.front().from);
+    lastEdge = std::max(lastEdge, open ? bins.back().from : bins.back().to);
+    for (const HistogramBin& bin : bins) most = std::max(most, bin.runs);
+  }
+  bool anyOpen = false;
+  for (const PlotSide& side : sides) {
+    const auto& bins = side.summary->tokensPerMinuteByRun;
+    anyOpen = anyOpen || (!bins.empty() && std::isinf(bins.back().to));
+  }
+  const double hi = lastEdge + (anyOpen ? width : 0.0);
 
-  const double xStep = width * std::max(1.0, NiceStep((lastEdge - bins.front().from) / width / 8));
-  const double firstTick = std::ceil(bins.front().from / xStep - 1e-9) * xStep;
-  const Axis x{bins.front().from, hi, xStep, firstTick, width < 1.0 ? "%.1f" : "%.0f"};
+  const double xStep = width * std::max(1.0, NiceStep((lastEdge - from) / width / 8));
+  const double firstTick = std::ceil(from / xStep - 1e-9) * xStep;
+  const Axis x{from, hi, xStep, firstTick, width < 1.0 ? "%.1f" : "%.0f"};
   // Headroom above the tallest bar keeps the labels along the top clear of it.
   const double yStep = NiceStep(most / 5.0);
   const Axis y{0.0, std::ceil(most * 1.15 / yStep) * yStep, yStep, 0.0, "%.0f"};
   Frame(cr, r, x, y, lastEdge, "tokens per minute", "runs", "Tokens per minute, per run");
 
-  for (const HistogramBin& bin : bins) {
-    const bool isOpen = std::isinf(bin.to);
-    const double x0 = ToX(r, x, bin.from), x1 = ToX(r, x, isOpen ? hi : bin.to);
-    const double top = ToY(r, y, bin.runs);
-    Use(cr, isOpen ? kOpenBar : kBar);
-    cairo_rectangle(cr, x0 + 0.5, top, std::max(1.0, x1 - x0 - 1.0), r.y + r.h - top);
-    cairo_fill(cr);
-    if (isOpen) {
-      Font(cr, kTickSize);
-      Use(cr, kInk);
-      Label(cr, "\u2265 " + Printf(x.format, bin.from), (x0 + x1) / 2, top - 3, 0.5, 1.0);
+  const bool compared = sides.size() > 1;
+  std::vector<Entry> legend;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const Summary& summary = *sides[i].summary;
+    for (const HistogramBin& bin : summary.tokensPerMinuteByRun) {
+      const bool isOpen = std::isinf(bin.to);
+      const double x0 = ToX(r, x, bin.from), x1 = ToX(r, x, isOpen ? hi : bin.to);
+      const double top = ToY(r, y, bin.runs);
+      Use(cr, compared ? (i == 0 ? kBarA : kBarB) : isOpen ? kOpenBar : kBar);
+      cairo_rectangle(cr, x0 + 0.5, top, std::max(1.0, x1 - x0 - 1.0), r.y + r.h - top);
+      cairo_fill(cr);
+      if (isOpen && !compared) {
+        Font(cr, kTickSize);
+        Use(cr, kInk);
+        Label(cr, "\u2265 " + Printf(x.format, bin.from), (x0 + x1) / 2, top - 3, 0.5, 1.0);
+      }
     }
-  }
 
-  // The overall rate: all tokens over all minutes, so long runs weigh more than in the bars.
-  const double px = ToX(r, x, std::clamp(summary.tokensPerMinute, x.lo, x.hi));
-  const double dashes[] = {6.0, 4.0};
-  Use(cr, kOverall);
-  cairo_set_line_width(cr, 2.0);
-  cairo_set_dash(cr, dashes, 2, 0.0);
-  Line(cr, px, r.y, px, r.y + r.h);
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  Font(cr, kTickSize, true);
-  const std::string text = "overall " + Printf("%.1f", summary.tokensPerMinute) + " tokens/min";
-  const bool fitsRight = px + 6 + TextWidth(cr, text) <= r.x + r.w;
-  Label(cr, text, fitsRight ? px + 6 : px - 6, r.y + 6, fitsRight ? 0.0 : 1.0, 0.0);
+    // The overall rate: all tokens over all minutes, so long runs weigh more than in the bars.
+    const Color& overall = compared ? (i == 0 ? kCurve : kCurveB) : kOverall;
+    const double px = ToX(r, x, std::clamp(summary.tokensPerMinute, x.lo, x.hi));
+    const double dashes[] = {6.0, 4.0};
+    Use(cr, overall);
+    cairo_set_line_width(cr, 2.0);
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    Line(cr, px, r.y, px, r.y + r.h);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    Font(cr, kTickSize, true);
+    const std::string side = compared ? std::string(1, static_cast<char>('A' + i)) + " " : "";
+    const std::string text =
+        side + "overall " + Printf("%.1f", summary.tokensPerMinute) + " tokens/min";
+    const bool fitsRight = px + 6 + TextWidth(cr, text) <= r.x + r.w;
+    Label(cr, text, fitsRight ? px + 6 : px - 6, r.y + 6 + 18.0 * i, fitsRight ? 0.0 : 1.0, 0.0);
+    if (compared) legend.push_back({side + sides[i].name, i == 0 ? kCurve : kCurveB});
+  }
+  if (compared) Legend(cr, {r.x, r.y + 40, r.w, r.h}, legend);
 }
 
 }  // namespace
 
-bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::string* error) {
+bool WritePlot(const std::vector<PlotSide>& sides, const std::filesystem::path& png,
+               std::string* error) {
   const auto fail = [error](std::string why) {
     if (error) *error = std::move(why);
     return false;
   };
-  if (summary.runs == 0 || summary.survival.empty())
-    return fail("no runs to plot; simulate at least one run");
+  bool anyRated = false;
+  for (const PlotSide& side : sides) {
+    if (side.summary->runs == 0 || side.summary->survival.empty())
+      return fail("no runs to plot; simulate at least one run");
+    anyRated = anyRated || !side.summary->tokensPerMinuteByRun.empty();
+  }
+  if (sides.empty()) return fail("no runs to plot; simulate at least one run");
 
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPlotWidth, kPlotHeight),
                   cairo_surface_destroy);
@@ -290,9 +353,9 @@ bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::st
   const double half = kPlotWidth / 2.0;
   const Rect left{90.0, 70.0, half - 90.0 - 40.0, kPlotHeight - 70.0 - 70.0};
   const Rect right{half + 90.0, left.y, left.w, left.h};
-  SurvivalPanel(cr.get(), left, summary);
-  if (!summary.tokensPerMinuteByRun.empty()) {
-    HistogramPanel(cr.get(), right, summary);
+  SurvivalPanel(cr.get(), left, sides);
+  if (anyRated) {
+    HistogramPanel(cr.get(), right, sides);
   } else {
     Font(cr.get(), kLabelSize);
     Use(cr.get(), kInk);
@@ -308,6 +371,10 @@ bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::st
     return fail(png.string() + ": cannot write the plot (" + cairo_status_to_string(written) +
                 "); check that the folder exists and is writable");
   return true;
+}
+
+bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::string* error) {
+  return WritePlot({{"", &summary}}, png, error);
 }
 
 }  // namespace rotunda::sim
