@@ -123,7 +123,7 @@ class MixerAudioSource : public AudioSource {
   // the switched-off rule ignored is prefixed "ignored ". Beyond kMaxRequests the oldest half goes.
   const std::vector<std::string>& requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
-  static constexpr std::size_t kMaxRequests = 4096;
+  static constexpr std::size_t kMaxRequests = 256;
 
  private:
   struct OneShot {
