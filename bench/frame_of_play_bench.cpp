@@ -122,8 +122,7 @@ void BM_FrameOfPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfPlay)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFramesMeasured)
-    ->Repetitions(9);
+    ->Iterations(kFramesMeasured);
 
 void BM_BareBox2DWorldOfPlay(benchmark::State& state) {
   PlaySession session("rotunda-bench-bare-world");
@@ -163,7 +162,7 @@ void BM_BareBox2DWorldOfPlay(benchmark::State& state) {
   state.counters["moved"] = static_cast<double>(bare.placed.size());
   state.SetLabel("the same bodies in a bare b2World, same steps");
 }
-BENCHMARK(BM_BareBox2DWorldOfPlay)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_BareBox2DWorldOfPlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rotunda

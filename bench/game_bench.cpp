@@ -27,8 +27,7 @@ void BM_HeadlessPlayWithBot(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessPlayWithBot)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kHeadlessFrames)
-    ->Repetitions(5);
+    ->Iterations(kHeadlessFrames);
 
 void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
   PlaySession session("rotunda-bench-draw");
@@ -50,8 +49,7 @@ void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnFrameOfPlayOffscreen)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(kDrawnFrames)
-    ->Repetitions(5);
+    ->Iterations(kDrawnFrames);
 
 }  // namespace
 }  // namespace rotunda

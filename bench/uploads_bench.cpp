@@ -96,15 +96,13 @@ BENCHMARK(BM_DrawnFrameWithUploadsHanging)
     ->Arg(0)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kDrawnFrames)
-    ->Repetitions(7);
+    ->Iterations(kDrawnFrames);
 BENCHMARK(BM_LogicFrameWithUploadsHanging)
     ->ArgName("uploads")
     ->Arg(0)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kLogicFrames)
-    ->Repetitions(7);
+    ->Iterations(kLogicFrames);
 
 }  // namespace
 }  // namespace rotunda
