@@ -1,9 +1,13 @@
 #include "engine/engine.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/animation_system.h"
 #include "engine/curl_web_requests.h"
@@ -26,6 +30,35 @@ namespace {
 // A window frame longer than this (a stall, a debugger) counts as this much game time, so the
 // physics never has to catch up seconds at once.
 constexpr float kLongestFrame = 0.1f;
+
+// Whole-process timings (start to the first present, the last frame to exit) can only be taken
+// from outside the process, and only the process knows when those moments are. A program that
+// starts the game with ROTUNDA_TIMESTAMP_FD=N gets "<moment> <CLOCK_MONOTONIC nanoseconds>" lines
+// on that descriptor at each of them.
+class Timestamps {
+ public:
+  Timestamps() {
+    const char* fd = std::getenv("ROTUNDA_TIMESTAMP_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end == '\0' && n > STDERR_FILENO && n < 1024) fd_ = static_cast<int>(n);
+  }
+  void Mark(const char* moment) const {
+    if (fd_ < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "%s %lld\n", moment,
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    while (write(fd_, line, static_cast<std::size_t>(length)) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -160,6 +193,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     if (run.beforeFrame) run.beforeFrame(f, input_);
     RunFrame(run.frameTime);
   }
+  Timestamps().Mark("last-frame");
   result.frames = f - 1;
   result.seconds = scene_->time();
   if (run.screenshot.empty()) return result;
@@ -189,6 +223,7 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     return result;
   }
   Renderer renderer(window->renderer(), pictures_, *log_);
+  const Timestamps timestamps;
   Uint64 last = SDL_GetPerformanceCounter();
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
@@ -206,8 +241,10 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     if (!run.screenshot.empty() && run.frames && f == *run.frames)
       result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);
     window->Present();
+    if (f == 1) timestamps.Mark("first-present");
     result.frames = f;
   }
+  timestamps.Mark("last-frame");
   result.seconds = scene_->time();
   result.picturesMade = renderer.picturesMade();
   return result;
