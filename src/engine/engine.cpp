@@ -17,6 +17,7 @@
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
+#include "engine/picture_cache.h"
 #include "engine/renderer.h"
 #include "engine/seeded_random.h"
 #include "engine/spdlog_log.h"
@@ -122,6 +123,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
       options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  // Only a data directory that exists keeps pictures; the version clears a cache of another build.
+  pictureCache_ =
+      std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
+                                     ec ? std::string() : PictureCache::ProgramVersion(), *log_);
 
   Services services;
   services.log = log_.get();
@@ -206,7 +211,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     result.error = "cannot draw off-screen: " + error;
     return result;
   }
-  Renderer renderer(target->renderer(), pictures_, *log_);
+  Renderer renderer(target->renderer(), pictures_, *log_, pictureCache_.get());
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
   if (!renderer.SaveScreenshot(run.screenshot, &result.error)) result.ok = false;
@@ -222,7 +227,7 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     result.error = error;
     return result;
   }
-  Renderer renderer(window->renderer(), pictures_, *log_);
+  Renderer renderer(window->renderer(), pictures_, *log_, pictureCache_.get());
   const Timestamps timestamps;
   Uint64 last = SDL_GetPerformanceCounter();
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
