@@ -25,9 +25,7 @@ void BM_HeadlessPlayWithBot(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
   state.SetLabel("from the menu on; goal >= 5000 simulated s per s");
 }
-BENCHMARK(BM_HeadlessPlayWithBot)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kHeadlessFrames);
+BENCHMARK(BM_HeadlessPlayWithBot)->Unit(benchmark::kMicrosecond)->Iterations(kHeadlessFrames);
 
 void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
   PlaySession session("rotunda-bench-draw");
@@ -47,9 +45,7 @@ void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
   }
   state.SetLabel("play frame and draw, 720 x 1280; goal < 4 ms");
 }
-BENCHMARK(BM_DrawnFrameOfPlayOffscreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kDrawnFrames);
+BENCHMARK(BM_DrawnFrameOfPlayOffscreen)->Unit(benchmark::kMillisecond)->Iterations(kDrawnFrames);
 
 }  // namespace
 }  // namespace rotunda

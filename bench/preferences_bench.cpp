@@ -50,7 +50,7 @@ void PrefSetIntAndCommitFrame(benchmark::State& state) {
   }
   if (store->inMemoryOnly()) state.SkipWithError("the store fell back to memory");
 }
-BENCHMARK(PrefSetIntAndCommitFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PrefSetIntAndCommitFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 void PrefFrameOfTwentyWritesAndCommit(benchmark::State& state) {
   StoreFolder folder;
@@ -65,7 +65,7 @@ void PrefFrameOfTwentyWritesAndCommit(benchmark::State& state) {
   }
   if (store->inMemoryOnly()) state.SkipWithError("the store fell back to memory");
 }
-BENCHMARK(PrefFrameOfTwentyWritesAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PrefFrameOfTwentyWritesAndCommit)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 // The store's statements on a bare connection, configured as the store configures its own: WAL,
 // synchronous=FULL, the same table, the statements prepared once.
@@ -136,7 +136,7 @@ void BareSqliteWriteAndCommit(benchmark::State& state) {
     store.Commit();
   }
 }
-BENCHMARK(BareSqliteWriteAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareSqliteWriteAndCommit)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 void BareSqliteTwentyWritesAndCommit(benchmark::State& state) {
   StoreFolder folder;
@@ -150,7 +150,7 @@ void BareSqliteTwentyWritesAndCommit(benchmark::State& state) {
     store.Commit();
   }
 }
-BENCHMARK(BareSqliteTwentyWritesAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareSqliteTwentyWritesAndCommit)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 void PrefGetInt(benchmark::State& state) {
   StoreFolder folder;
