@@ -515,7 +515,7 @@ class Programs {
   bool HasDisplay(std::string* error) const {
     for (const std::string& e : environment_)
       if (e.rfind("DISPLAY=", 0) == 0 || e.rfind("WAYLAND_DISPLAY=", 0) == 0) return true;
-    if (error) *error = "no display (DISPLAY is unset); ./benchmarks runs the suite under xvfb-run";
+    if (error) *error = "no display (DISPLAY is unset); ./test bench runs the suite under xvfb-run";
     return false;
   }
 
