@@ -1,5 +1,7 @@
 #include "scene/game.h"
 
+#include <cmath>
+
 #include "engine/mixer_audio.h"
 #include "game/ads/ads_initialization.h"
 #include "game/ads/interstatial_ads.h"
@@ -173,6 +175,13 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   report["legendaryUnlocked"] = legends;
   report["dailyClaims"] = objects_.rewards.daily ? objects_.rewards.daily->claims : 0;
   report["giftsClaimed"] = objects_.rewards.gift ? objects_.rewards.gift->giftsClaimed : 0;
+  // What the menu's countdowns hold now, whether or not the menu shows; absent while none runs.
+  if (objects_.rewards.daily)
+    if (const auto left = objects_.rewards.daily->SecondsLeft())
+      report["dailyRewardSecondsLeft"] = std::lround(*left);
+  if (objects_.rewards.gift)
+    if (const auto left = objects_.rewards.gift->SecondsLeft())
+      report["giftSecondsLeft"] = std::lround(*left);
   return report;
 }
 
