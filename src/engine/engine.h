@@ -80,6 +80,7 @@ class Engine {
   Scene& scene() { return *scene_; }
   PictureLibrary& pictures() { return pictures_; }
   FrameInput& input() { return input_; }
+  const UiSystem& ui() const { return *ui_; }  // the scene's presses; made with the engine
   Log& log();
   const EngineOptions& options() const { return options_; }
 

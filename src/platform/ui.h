@@ -2,6 +2,7 @@
 // Canvas coordinates are logical pixels, 720 x 1280, origin bottom-left, y up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/color.h"
@@ -28,7 +29,7 @@ class RectTransform : public Component {
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 anchoredPosition;  // pixels
+  Vec2 anchoredPosition;           // pixels
   Vec2 sizeDelta{100.0f, 100.0f};  // pixels, added to the anchors' span
 };
 
@@ -36,12 +37,12 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Component {
  public:
-  std::string sprite;  // a picture's name; empty draws a plain rectangle of `color`
-  Color color;         // multiplies the picture
+  std::string sprite;   // a picture's name; empty draws a plain rectangle of `color`
+  Color color;          // multiplies the picture
   bool filled = false;  // when true only `fillAmount` of the picture is drawn
   FillMethod fillMethod = FillMethod::Horizontal;
-  float fillAmount = 1.0f;  // 0..1
-  bool raycastTarget = false;  // blocks presses to buttons beneath it
+  float fillAmount = 1.0f;      // 0..1
+  bool raycastTarget = false;   // blocks presses to buttons beneath it
   bool preserveAspect = false;  // fits the picture inside the rectangle, centred, unstretched
 };
 
@@ -56,16 +57,42 @@ class Text : public Component {
   TextAlignment alignment = TextAlignment::Center;
 };
 
-// A press on the topmost interactable button under the pointer calls its onClick listeners.
+// A panel over the screen. While it is open (active and enabled) the interface draws it above
+// every widget that is not part of it, dims all that lies beneath and keeps every press from it,
+// whatever the order the scene built things in; panels stack in the order they opened.
+class Overlay : public Component {
+ public:
+  float dim = 0.6f;  // opacity of the black laid over what lies beneath; 0 for none
+
+  void OnEnable() override { openedAt_ = scene().activityVersion(); }
+  // When it last opened; a later panel covers an earlier one.
+  std::uint64_t openedAt() const { return openedAt_; }
+
+ private:
+  std::uint64_t openedAt_ = 0;
+};
+
+// A region whose content is dragged or wheeled. A press that moves more than a few pixels inside
+// it is a drag, and the control it began on is not pressed.
+class ScrollArea : public Component {
+ public:
+  // Pixels the content moves up: a drag upwards, or the wheel turned towards the player.
+  Event<float> onScroll;
+};
+
+// A press on the topmost interactable button under the pointer shows it pressed; its release
+// inside the button calls its onClick listeners.
 class Button : public Component {
  public:
   bool interactable = true;  // the pressable flag
   Action onClick;
+  bool pressed = false;  // held under the pointer; set by the interface, drawn darker
 };
 
 class Toggle : public Component {
  public:
   bool interactable = true;
+  bool pressed = false;  // as Button's
   Event<bool> onValueChanged;
   SceneObject* graphic = nullptr;  // shown while on (a check mark); not owned
 

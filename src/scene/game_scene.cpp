@@ -289,13 +289,6 @@ WorldText* BuildHitText(Scene& scene, const SceneValue& data) {
   return text;
 }
 
-// The engine's event tracker on `o`, sending `event` with the named figures read when it fires.
-void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters) {
-  auto* tracker = o->AddComponent<SdkEventTracker>();
-  tracker->eventName = std::move(event);
-  tracker->parameters = std::move(parameters);
-}
-
 TrackedParameter Figure(std::string name, const int* value) {
   return {std::move(name), [value] { return std::to_string(*value); }};
 }
@@ -446,16 +439,20 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   offer->image = menu.freeTokens->GetComponent<Image>();
 
   // Panels: [0] backdrop, [1] settings, [2] pause, [3] credits line, [4] best score, [5] gift.
-  SceneObject* backdrop = AddBackdrop(scene, o, "Backdrop", 0.6f);
-  SceneObject* settingsPanel = AddPanel(scene, o, "Settings Panel", {560, 600});
+  // The backdrop is a switch for the group: each panel dims what lies beneath it when it opens.
+  SceneObject* backdrop = scene.CreateObject("Backdrop", o);
+  Stretch(backdrop);
+  SceneObject* settingsPanel = AddPanel(scene, o, "Settings Panel", {560, 640});
+  MakeOverlay(settingsPanel);
   AddText(scene, settingsPanel, "Heading", "SETTINGS", {0.5f, 1}, {0, -70}, 52);
   settings->vibrations = AddToggle(scene, settingsPanel, "Vibrations", "Vibration", 110);
   settings->sounds = AddToggle(scene, settingsPanel, "Sounds", "Sounds", -10);
   settings->music = AddToggle(scene, settingsPanel, "Music", "Music", -130);
   Button* closeSettings = AddButton(scene, settingsPanel, "Close", "DONE", "button_blue", {0.5f, 0},
-                                    {0, 80}, {300, 100});
+                                    {0, 70}, {300, 96});
   // The pause panel's help control (how to play) is added with the tutorial.
   SceneObject* pausePanel = AddPanel(scene, o, "Pause Panel", {560, 660});
+  MakeOverlay(pausePanel);
   AddText(scene, pausePanel, "Heading", "PAUSED", {0.5f, 1}, {0, -80}, 56);
   Button* resume = AddButton(scene, pausePanel, "Resume Button", "RESUME", "button_green",
                              {0.5f, 0.5f}, {0, 30});
@@ -467,12 +464,14 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   AddText(scene, credits, "Line", "Tap to launch. Every door pays 40.", {0.5f, 0}, {0, 440}, 30,
           kSoftInk);
   SceneObject* bestPanel = AddPanel(scene, o, "Best Score Panel", {480, 420});
+  MakeOverlay(bestPanel);
   AddText(scene, bestPanel, "Best Score Text", "0", {0.5f, 0.5f}, {0, 30}, 96);  // first child
   AddText(scene, bestPanel, "Heading", "BEST SCORE", {0.5f, 1}, {0, -70}, 44, kSoftInk);
   Button* closeBest =
       AddButton(scene, bestPanel, "Close", "OK", "button_blue", {0.5f, 0}, {0, 80}, {240, 100});
   SceneObject* gift = scene.CreateObject("Gift Panel", o);
   Stretch(gift);
+  MakeOverlay(gift);
   mm->panels = {backdrop, settingsPanel, pausePanel, credits, bestPanel, gift};
 
   // Bindings. The play control also brings up the pause control and the stage bar, which the
@@ -516,6 +515,7 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   SceneObject* o = scene.CreateObject("Lose Screen", canvas);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.55f);
   auto* lose = o->AddComponent<LoseScreen>();
   SceneObject* panel = AddPanel(scene, o, "Panel", {600, 520});

@@ -54,6 +54,7 @@ void BuildDailyReward(Scene& scene, SceneObject* menu, const SceneValue& data,
 
   SceneObject* panel = AddPanel(scene, menu, "Daily Reward Panel", {520, 420});
   panel->SetActive(false);
+  MakeOverlay(panel);
   AddText(scene, panel, "Heading", "DAILY REWARD", {0.5f, 1}, {0, -80}, 48);
   daily->rewardText =
       AddText(scene, panel, "Reward Text", "", {0.5f, 0.5f}, {0, 10}, 34, kInk, 460);

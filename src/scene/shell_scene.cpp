@@ -24,6 +24,7 @@ void BuildPolicyScreen(Scene& scene, SceneObject* canvas, SceneObject* tutorials
                        ShellObjects& shell) {
   SceneObject* o = scene.CreateObject("Privacy Policy Screen", canvas);
   Stretch(o);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x161b2e);
   SceneObject* panel = AddPanel(scene, o, "Policy", {620, 760});
   auto* policy = panel->AddComponent<PrivacyPolicy>();
@@ -57,10 +58,13 @@ Tutorials* BuildTutorial(Scene& scene, SceneObject* canvas, ShellObjects& shell)
   holder->SetActive(false);
   auto* tutorials = holder->AddComponent<Tutorials>();
 
-  tutorials->tutorialsBG = AddBackdrop(scene, canvas, "Tutorial Background", 0.75f);
+  // The tutorial's panel dims what lies beneath it; the background is only its switch.
+  tutorials->tutorialsBG = scene.CreateObject("Tutorial Background", canvas);
+  Stretch(tutorials->tutorialsBG);
   tutorials->tutorialsBG->SetActive(false);
   SceneObject* view = AddPanel(scene, canvas, "Tutorial", {640, 900});
   view->SetActive(false);
+  MakeOverlay(view, 0.75f);
   tutorials->tutorials = view;
   AddText(scene, view, "Heading", "HOW TO PLAY", {0.5f, 1}, {0, -80}, 56);
   const TutorialLine lines[] = {
@@ -155,6 +159,7 @@ void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
   SceneObject* o = scene.CreateObject("Shop", menu);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
   SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 340.0f + 150.0f * rows});
   panel->AddComponent<ShopPanel>();
@@ -214,7 +219,6 @@ ShellObjects BuildShell(Scene& scene, SceneObject* canvas, SceneObject* menu,
                                 "button_blue", {0.5f, 0.5f}, {0, 180}, {400, 110});
   pauseHelp->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
 
-  // Last among the menu's controls, so that the open shop covers them all.
   BuildShop(scene, menu, data, attribution, shell);
   BuildPolicyScreen(scene, canvas, tutorials->gameObject(), shell);
   return shell;

@@ -68,6 +68,18 @@ SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 
   return o;
 }
 
+Overlay* MakeOverlay(SceneObject* o, float dim) {
+  auto* overlay = o->AddComponent<Overlay>();
+  overlay->dim = dim;
+  return overlay;
+}
+
+void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters) {
+  auto* tracker = o->AddComponent<SdkEventTracker>();
+  tracker->eventName = std::move(event);
+  tracker->parameters = std::move(parameters);
+}
+
 AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks) {
   AnimationClip clip;
   clip.length = length;

@@ -1,4 +1,5 @@
-// Small builders for the scene assembly: widgets placed on the canvas, and animation clips.
+// Small builders for the scene assembly: widgets placed on the canvas, animation clips and the
+// engine's event trackers.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "sdk/sdk_event_tracker.h"
 
 namespace rotunda {
 
@@ -29,6 +31,12 @@ Button* AddIcon(Scene& scene, SceneObject* parent, const char* name, const char*
 // A dark layer that covers the screen and takes the presses meant for what lies under it.
 SceneObject* AddBackdrop(Scene& scene, SceneObject* parent, const char* name, float opacity);
 SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 size);
+// Makes `o` a panel that, whenever it opens, covers everything else and dims it by `dim` (0 when
+// its own backdrop does); see Overlay.
+Overlay* MakeOverlay(SceneObject* o, float dim = 0.6f);
+
+// The engine's event tracker on `o`, sending `event` with the named figures read when it fires.
+void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters);
 
 AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks);
 AnimatorState State(std::string name, AnimationClip clip, std::string next = "");

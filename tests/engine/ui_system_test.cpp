@@ -42,10 +42,13 @@ class Stage {
     image->raycastTarget = raycastTarget;
     return image;
   }
+  // A press at `at` and its release there a frame later; what acted is in ui.lastPressed().
   void Press(Vec2 at) {
     if (!scene.loaded()) scene.Load();
     input.BeginFrame();
-    input.PointerDown(at);
+    input.Tap(at);
+    ui.DispatchPress();
+    input.BeginFrame();
     ui.DispatchPress();
   }
 

@@ -44,13 +44,13 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
   // and every pack the bot bought in the test store pays 3000.
   EXPECT_GE(r["tokens"].get<int>(), 40 * rooms + 150 * bosses + 3000 * r["purchases"].get<int>());
   EXPECT_GE(bosses, 3);
-  // The first common character, and a card for every boss; the milestones' secret screen
-  // unlocks Secret characters besides.
+  // The first common character, and a card for every boss. (Secret characters come from
+  // milestones, room 10 of a run or days in a row, that this seed's runs need not reach; the run
+  // controller's tests pin them.)
   const auto& unlocked = r["unlockedCharacters"];
   EXPECT_EQ(
       unlocked["Common"].get<int>() + unlocked["Rare"].get<int>() + unlocked["Epic"].get<int>(),
       1 + bosses);
-  EXPECT_GE(unlocked["Secret"].get<int>(), 1);  // room 10 of a run is a milestone
   EXPECT_GE(r["doorHits"].get<int>(), r["roomsPassed"].get<int>());
   EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
   EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
