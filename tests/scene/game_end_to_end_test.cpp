@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 
@@ -65,6 +66,23 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
   EXPECT_EQ(again["tokens"], r["tokens"]);
   EXPECT_GE(again["bestScore"].get<int>(), r["tokens"].get<int>());
   EXPECT_EQ(again["unlockedCharacters"], r["unlockedCharacters"]);
+}
+
+TEST_F(EndToEnd, WithTheDefaultTestAdsTheLaunchInterstitialShowsOnTheThirdLaunch) {
+  std::vector<int> shown;
+  for (int launch = 1; launch <= 4; ++launch) {
+    const fs::path report = dir / ("launch" + std::to_string(launch) + ".json");
+    const std::string command = std::string(ROTUNDA_BIN_DIR) +
+                                "/rotunda --headless --frames 120 --set ads.appKey=0a1b2c3d" +
+                                " --data-dir " + (dir / "data").string() + " --report " +
+                                report.string() + " 2>&1";
+    const rotunda::test::CommandResult played = rotunda::test::RunCommand(command);
+    ASSERT_EQ(played.status, 0) << played.output;
+    std::ifstream in(report);
+    shown.push_back(nlohmann::json::parse(in)["interstitialsShown"].get<int>());
+  }
+  // Every third launch (the scene's adDisplayAfter), counted again after each one shown.
+  EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 0}));
 }
 
 TEST_F(EndToEnd, TheSameSeedPlaysTheSameRun) {
