@@ -230,13 +230,19 @@ FittedText TextCache::Fit(std::string_view text, int pixelSize, bool bold, float
     return fit;
   };
   FittedText best = largest(std::string(text));
-  if (best.pixelSize < pixelSize && text.find('\n') == std::string_view::npos) {
+  if (best.pixelSize < pixelSize) {
+    // The longest line, broken at its space nearest its middle.
+    std::size_t lineStart = 0, lineEnd = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      if (end - start > lineEnd - lineStart) lineStart = start, lineEnd = end;
+      start = end + 1;
+    }
+    const long middle = static_cast<long>(lineStart + lineEnd) / 2;
     std::size_t split = std::string_view::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = lineStart; i < lineEnd; ++i) {
       if (text[i] != ' ') continue;
-      const auto off = [&](std::size_t at) {
-        return std::abs(static_cast<long>(at) - static_cast<long>(text.size() / 2));
-      };
+      const auto off = [&](std::size_t at) { return std::abs(static_cast<long>(at) - middle); };
       if (split == std::string_view::npos || off(i) < off(split)) split = i;
     }
     if (split != std::string_view::npos) {

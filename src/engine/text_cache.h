@@ -5,7 +5,7 @@
 // [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go
 // [x] no font found: one error line, then every text is skipped
 // [x] fitting a box: shrunk, or broken over two lines at a space when that keeps it larger
-// [ ] wrapping over more than two lines; only the text's own line breaks start further lines
+// [ ] wrapping over more lines than one added break
 #pragma once
 
 #include <cstddef>
@@ -54,8 +54,9 @@ class TextCache {
   // is found. Needs no renderer.
   TextSize Measure(std::string_view text, int pixelSize, bool bold);
   // The largest form of `text`, at most `pixelSize`, that fits maxWidth x maxHeight pixels: the
-  // text as it is, shrunk as needed, or broken over two lines at the space nearest its middle when
-  // that leaves it larger. Needs no renderer; remembered, so drawing a label each frame is cheap.
+  // text as it is, shrunk as needed, or with its longest line broken at the space nearest that
+  // line's middle when that leaves it larger. Needs no renderer; remembered, so drawing a label
+  // each frame is cheap.
   FittedText Fit(std::string_view text, int pixelSize, bool bold, float maxWidth, float maxHeight);
 
   // Whether that text's texture is held now.

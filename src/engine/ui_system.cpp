@@ -152,6 +152,7 @@ void UiSystem::Drag(Vec2 p) {
     dragging_ = true;
     ShowHeld(false);
     held_ = nullptr;
+    lastPointer_ = input_.downPosition();  // the content follows the finger from where it went down
   }
   if (dragging_ && dragArea_ && dragArea_->isActiveAndEnabled() && p.y != lastPointer_.y)
     dragArea_->onScroll.Invoke(p.y - lastPointer_.y);

@@ -110,7 +110,8 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
     screen->cards.push_back(card);
     cards->push_back(button);
   }
-  screen->resultText = AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -200}, 40, kInk, 680);
+  screen->resultText =
+      AllowLines(AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -210}, 40, kInk, 660), 2);
   Button* another = AddButton(scene, o, "Pick Another Card Button", "ANOTHER CARD", "button_blue",
                               {0.5f, 0}, {0, 240});
   // A fresh deal for a rewarded video: the reward re-deals, the flag keeps the screen up.
@@ -348,12 +349,17 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
 
   // The grid of every Common, Rare, Epic and Secret entry, in pool order.
   SceneObject* viewport = scene.CreateObject("Viewport", o);
-  Place(viewport, {0.5f, 1}, {-40, -180}, {640, 780})->pivot = {0.5f, 1};
+  Place(viewport, {0.5f, 1}, {-40, -180}, {640, 620})->pivot = {0.5f, 1};
   SceneObject* grid = scene.CreateObject("Grid", viewport);
   Stretch(grid);
   auto* scroll = grid->AddComponent<GridScroll>();
-  Button* up = AddIcon(scene, o, "Scroll Up", "arrow_up", {1, 1}, {-60, -330});
-  Button* down = AddIcon(scene, o, "Scroll Down", "arrow_down", {1, 1}, {-60, -820});
+  scroll->visibleRows = 4;
+  // Dragged or wheeled; the arrows beside it stay clear of the cells and their badges.
+  grid->AddComponent<ScrollArea>()->onScroll.AddListener(
+      [scroll](float pixels) { scroll->DragBy(pixels); });
+  Button* up = AddIcon(scene, o, "Scroll Up", "arrow_up", {1, 1}, {-44, -240});
+  Button* down = AddIcon(scene, o, "Scroll Down", "arrow_down", {1, 1}, {-44, -740});
+  for (Button* arrow : {up, down}) arrow->GetComponent<RectTransform>()->sizeDelta = {76, 76};
   up->onClick.AddListener([scroll] { scroll->ScrollBy(-1); });
   down->onClick.AddListener([scroll] { scroll->ScrollBy(1); });
 
@@ -434,11 +440,12 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   });
 
   // Buying a random character for 500 tokens; the result shows on the purchase panel.
+  // Clear of the banner's strip along the bottom.
   SceneObject* buy = scene.CreateObject("Character Boss Panel", o);
-  Place(buy, {0.5f, 0}, {0, 100}, {500, 120});
+  Place(buy, {0.5f, 0}, {0, 175}, {500, 110});
   auto* buyPanel = buy->AddComponent<CharacterBossPanel>();
   Button* buyButton = AddButton(scene, buy, "Unlock Character Button", "RANDOM  \xC2\xB7  500",
-                                "button_green", {0.5f, 0.5f}, {0, 0}, {500, 120});
+                                "button_green", {0.5f, 0.5f}, {0, 0}, {500, 110});
   buyPanel->unlockCharBtn = buyButton;
   winning->unlockCharBtn = buyButton;
 
@@ -469,9 +476,9 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
 
   // The legends and the trophies, each a screen of its own over the catalogue.
   Button* openLegends = AddButton(scene, o, "Legends Button", "LEGENDS", "button_blue", {0, 0},
-                                  {150, 250}, {240, 90});
+                                  {170, 330}, {280, 100});
   Button* openTrophies = AddButton(scene, o, "Trophies Button", "TROPHIES", "button_blue", {1, 0},
-                                   {-150, 250}, {240, 90});
+                                   {-170, 330}, {280, 100});
   BuildLegendaryScreen(scene, o, catalogue, data, attribution);
   SceneObject* legends = o->GetChild(o->children().size() - 1);
   BuildTrophiesScreen(scene, o, data);

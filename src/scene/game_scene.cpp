@@ -342,11 +342,11 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   hud.topBar = AddImage(top, "", Color{0, 0, 0, 0});
 
   SceneObject* tokens = scene.CreateObject("Tokens", canvas);
-  Place(tokens, {1, 1}, {-110, -60}, {200, 64});
+  Place(tokens, {1, 1}, {-155, -60}, {290, 64});
   SceneObject* coin = scene.CreateObject("Token Icon", tokens);
   Place(coin, {0, 0.5f}, {26, 0}, {52, 52});
   AddImage(coin, "token");
-  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 130);
+  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 215);
   hud.tokens->alignment = TextAlignment::Right;
   tokens->AddComponent<Tokens>()->Reward = hud.tokens;  // follows every credit, wherever made
 

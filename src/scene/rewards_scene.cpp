@@ -57,7 +57,7 @@ void BuildDailyReward(Scene& scene, SceneObject* menu, const SceneValue& data,
   MakeOverlay(panel);
   AddText(scene, panel, "Heading", "DAILY REWARD", {0.5f, 1}, {0, -80}, 48);
   daily->rewardText =
-      AddText(scene, panel, "Reward Text", "", {0.5f, 0.5f}, {0, 10}, 34, kInk, 460);
+      AllowLines(AddText(scene, panel, "Reward Text", "", {0.5f, 0.5f}, {0, 10}, 34, kInk, 460), 2);
   daily->rewardPanel = panel;
   rewards.closeDailyPanel =
       AddButton(scene, panel, "Close", "OK", "button_green", {0.5f, 0}, {0, 80}, {240, 100});
@@ -78,7 +78,8 @@ void BuildGift(Scene& scene, SceneObject* menu, SceneObject* backdrop, SceneObje
 
   // The gift panel (panels[5]) shows over the backdrop (panels[0]) what the gift paid.
   SceneObject* card = AddPanel(scene, giftPanel, "Gift Card", {520, 420});
-  gift->wowText = AddText(scene, card, "Wow Text", "", {0.5f, 0.5f}, {0, 40}, 36, kInk, 480);
+  gift->wowText =
+      AllowLines(AddText(scene, card, "Wow Text", "", {0.5f, 0.5f}, {0, 40}, 36, kInk, 460), 3);
   rewards.closeGiftPanel =
       AddButton(scene, card, "Close", "OK", "button_green", {0.5f, 0}, {0, 80}, {240, 100});
   rewards.closeGiftPanel->onClick.AddListener([backdrop, giftPanel] {
@@ -93,9 +94,10 @@ void BuildDailyEvent(Scene& scene, SceneObject* menu, const SceneValue& data,
                      RewardObjects& rewards) {
   const SceneValue entry = data.At("dailyEvent");
   Button* button = AddButton(scene, menu, "Daily Event Button", "", "button_grey", {0.5f, 1},
-                             {0, -300}, {460, 70});
+                             {0, -300}, {460, 92});
   Text* label = button->gameObject()->GetChild(0)->GetComponent<Text>();
-  label->fontSize = 24;
+  label->fontSize = 26;
+  AllowLines(label, 2);  // "Event Started!" and the time left
   auto* event = button->gameObject()->AddComponent<DailyEvent>();
   event->timerButton = button;
   event->timeLabel = label;

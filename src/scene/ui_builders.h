@@ -23,6 +23,9 @@ RectTransform* Stretch(SceneObject* o);
 Image* AddImage(SceneObject* o, std::string sprite, Color color = {});
 Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string text, Vec2 anchor,
               Vec2 position, float size, Color color = kInk, float width = 640);
+// Makes the text's box tall enough for `lines` lines of its size (texts that wrap, or that hold
+// a line break).
+Text* AllowLines(Text* text, int lines);
 // A pill-shaped button with a label as its first child.
 Button* AddButton(Scene& scene, SceneObject* parent, const char* name, const std::string& label,
                   const char* picture, Vec2 anchor, Vec2 position, Vec2 size = {400, 120});

@@ -3,79 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/ui_layout.h"
-#include "engine/ui_system.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/rewards/daily_reward.h"
 #include "game/run/main_menu.h"
 #include "platform/ui.h"
 #include "scene/game.h"
-#include "support/temp_folder.h"
+#include "support/game_stage.h"
 
 namespace rotunda {
 namespace {
-
-bool Within(const SceneObject& object, const SceneObject& root) {
-  for (const SceneObject* o = &object; o; o = o->parent())
-    if (o == &root) return true;
-  return false;
-}
-
-Vec2 Middle(const SceneObject& o) {
-  const Rect r = LayoutRect(o);
-  return {r.x + r.width / 2, r.y + r.height / 2};
-}
-
-class GameStage {
- public:
-  GameStage() {
-    EngineOptions options;
-    options.dataDir = folder / "data";
-    options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
-    options.builtFiles = std::filesystem::path(ROTUNDA_BIN_DIR) / "../share/rotunda";
-    options.quiet = true;
-    options.environment = [](const std::string&) { return std::optional<std::string>(); };
-    engine.emplace(options);
-    game.emplace(*engine, GameOptions{false});
-    RunOptions run;
-    run.headless = true;
-    run.frames = 2;
-    engine->Run(run);
-    // Past the first-run screens.
-    Press(*game->objects().shell.acceptPolicy->gameObject());
-    Frames(30);
-    Press(*game->objects().shell.closeTutorial->gameObject());
-    Frames(30);
-  }
-
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      engine->input().BeginFrame();
-      engine->RunFrame(1.0f / 60.0f);
-    }
-  }
-  // A press at the middle of the object and its release a frame later; true when a control
-  // acted on the release.
-  bool Press(const SceneObject& o) {
-    engine->input().BeginFrame();
-    engine->input().Tap(Middle(o));
-    engine->RunFrame(1.0f / 60.0f);
-    engine->input().BeginFrame();
-    engine->RunFrame(1.0f / 60.0f);
-    return engine->ui().lastPressed() != nullptr;
-  }
-  const GameObjects& objects() const { return game->objects(); }
-  Scene& scene() { return engine->scene(); }
-
-  TempFolder folder;
-  std::optional<Engine> engine;
-  std::optional<Game> game;
-};
 
 TEST(PanelsOnTop, AnOpenPanelTakesEveryPressMeantForTheControlsBeneathIt) {
   GameStage stage;
