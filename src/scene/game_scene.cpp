@@ -31,6 +31,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "scene/collection_scene.h"
+#include "scene/double_hits.h"
 #include "scene/game_art.h"
 #include "scene/rewards_scene.h"
 #include "scene/shell_scene.h"
@@ -329,6 +330,7 @@ struct Hud {
   Image* stage = nullptr;
   Image* topBar = nullptr;
   Text* tokens = nullptr;
+  SceneObject* doubleHitsBadge = nullptr;
 };
 
 Hud BuildHud(Scene& scene, SceneObject* canvas) {
@@ -367,6 +369,14 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   hud.stage->filled = true;
   hud.stage->fillAmount = 0.0f;
   AddText(scene, bar, "Stage Text", "1", {0.5f, 0.5f}, {0, 0}, 36, kInk, 300);
+
+  // Under the stage bar while the daily event's double hits hold.
+  hud.doubleHitsBadge = scene.CreateObject("Double Hits Badge", canvas);
+  Place(hud.doubleHitsBadge, {0.5f, 1}, {0, -150}, {200, 48});
+  AddImage(hud.doubleHitsBadge, "button_blue");
+  AddText(scene, hud.doubleHitsBadge, "Label", "2\u00D7 HITS", {0.5f, 0.5f}, {0, 0}, 26, kDarkInk,
+          170);
+  hud.doubleHitsBadge->SetActive(false);
   return hud;
 }
 
@@ -610,6 +620,17 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
                           analytics.attribution);
   game.rewards = BuildRewards(scene, mm->gameObject(), mm->panels[0], mm->panels[5], data,
                               analytics.attribution);
+  // The daily event's bonus: a run with double hits, started from the event's panel.
+  auto* doubleHits = scene.CreateObject("Double Hits", canvasObject)->AddComponent<DoubleHits>();
+  doubleHits->menu = mm;
+  doubleHits->rooms = game.roomMan;
+  doubleHits->badge = hud.doubleHitsBadge;
+  Button* play = menu.play;
+  game.rewards.eventPlay->onClick.AddListener([doubleHits, play] {
+    doubleHits->Arm();
+    play->onClick.Invoke();
+  });
+  game.doubleHits = doubleHits;
   BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
                        data, analytics.attribution);
 

@@ -108,6 +108,27 @@ void BuildDailyEvent(Scene& scene, SceneObject* menu, const SceneValue& data,
       throw SceneDataError(entry.path() + ": \"" + *text +
                            "\" is not a time of day of the form hh:mm:ss");
   rewards.event = event;
+
+  // What the event gives: the button, pressable only during the window, opens it.
+  SceneObject* panel = AddPanel(scene, menu, "Daily Event Panel", {560, 520});
+  panel->SetActive(false);
+  MakeOverlay(panel);
+  AddText(scene, panel, "Heading", "DAILY EVENT", {0.5f, 1}, {0, -75}, 48);
+  AddText(scene, panel, "Bonus", "DOUBLE HITS", {0.5f, 1}, {0, -150}, 40, Color::Hex(0xffd23f),
+          480);
+  AllowLines(AddText(scene, panel, "Line",
+                     "While the event runs, every hit\nof a run started here counts twice:\n"
+                     "doors break in half the hits.",
+                     {0.5f, 0.5f}, {0, 0}, 28, kSoftInk, 470),
+             3);
+  rewards.eventPlay = AddButton(scene, panel, "Play Button", "PLAY  2\u00D7", "button_green",
+                                {0.5f, 0}, {-110, 85}, {260, 100});
+  rewards.closeEventPanel =
+      AddButton(scene, panel, "Close", "LATER", "button_grey", {0.5f, 0}, {140, 85}, {200, 100});
+  rewards.closeEventPanel->onClick.AddListener([panel] { panel->SetActive(false); });
+  rewards.eventPlay->onClick.AddListener([panel] { panel->SetActive(false); });
+  button->onClick.AddListener([panel] { panel->SetActive(true); });
+  rewards.eventPanel = panel;
 }
 
 }  // namespace
