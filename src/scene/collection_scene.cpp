@@ -16,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/store_purchasing.h"
 #include "platform/ui.h"
+#include "scene/card_flip.h"
 #include "scene/game_art.h"
 #include "scene/grid_scroll.h"
 #include "scene/ui_builders.h"
@@ -104,7 +105,9 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
   for (int i = 0; i < 3; ++i) {
     SceneObject* card = scene.CreateObject("Card " + std::to_string(i), o);
     Place(card, {0.5f, 0.5f}, {(i - 1) * 224.0f, 40}, {200, 280});
-    AddImage(card, "card_back")->preserveAspect = true;  // a revealed character stays round
+    Image* face = AddImage(card, "card_back");
+    face->preserveAspect = true;  // a revealed character stays round
+    card->AddComponent<CardFlip>()->image = face;
     auto* button = card->AddComponent<Button>();
     button->onClick.AddListener([screen, i] { screen->PickupOneCard(i); });
     screen->cards.push_back(card);

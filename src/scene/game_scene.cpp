@@ -34,6 +34,7 @@
 #include "scene/double_hits.h"
 #include "scene/game_art.h"
 #include "scene/rewards_scene.h"
+#include "scene/run_feedback.h"
 #include "scene/shell_scene.h"
 #include "scene/ui_builders.h"
 #include "scene/video_offer.h"
@@ -528,8 +529,10 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.55f);
   auto* lose = o->AddComponent<LoseScreen>();
-  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 520});
-  lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -110}, 64);
+  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 560});
+  lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -105}, 64);
+  // What the run reached, written by the scene's RunFeedback.
+  AddText(scene, panel, "Summary", "", {0.5f, 1}, {0, -180}, 32, kSoftInk, 540);
   Button* watch = AddButton(scene, panel, "Watch Video Button", "\u25B6 CONTINUE", "button_blue",
                             {0.5f, 0.5f}, {0, 0});
   AddText(scene, watch->gameObject(), "Hint", "Watch a short video to play on", {0.5f, 0}, {0, -40},
@@ -631,6 +634,13 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
     play->onClick.Invoke();
   });
   game.doubleHits = doubleHits;
+  auto* feedback = scene.CreateObject("Run Feedback", canvasObject)->AddComponent<RunFeedback>();
+  feedback->menu = mm;
+  feedback->audio = audio;
+  feedback->summary =
+      game.loseScreen->gameObject()->FindChild("Panel/Summary")->GetComponent<Text>();
+  feedback->hitText = hitText;
+  feedback->winningScreen = game.winningScreen->gameObject();
   BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
                        data, analytics.attribution);
 

@@ -37,7 +37,12 @@ void BuildPolicyScreen(Scene& scene, SceneObject* canvas, SceneObject* tutorials
   AddText(scene, panel, "Privacy", "No name, no e-mail.", {0.5f, 1}, {0, -340}, 30, kSoftInk, 560);
   Button* link = AddButton(scene, panel, "Policy Link", "THE POLICY", "button_blue", {0.5f, 0},
                            {0, 250}, {420, 110});
-  link->onClick.AddListener([policy] { policy->OpenLink(); });
+  // Said on screen when no browser opens: the press is never lost.
+  Text* linkNote =
+      AddText(scene, panel, "Link Note", "", {0.5f, 0}, {0, 330}, 26, Color::Hex(0xffb4a8), 560);
+  link->onClick.AddListener([policy, linkNote] {
+    linkNote->text = policy->OpenLink() ? "" : "No browser could be opened on this device";
+  });
   shell.acceptPolicy = AddButton(scene, panel, "Accept Button", "ACCEPT", "button_green", {0.5f, 0},
                                  {0, 110}, {420, 120});
   shell.acceptPolicy->onClick.AddListener([policy] { policy->AcceptPolicy(); });
@@ -87,7 +92,12 @@ Tutorials* BuildTutorial(Scene& scene, SceneObject* canvas, ShellObjects& shell)
   shell.closeTutorial->onClick.AddListener([tutorials] { tutorials->CloseTutorials(); });
   Button* policy = AddButton(scene, view, "Privacy Link", "Privacy policy", "button_grey",
                              {0.5f, 0}, {0, 70}, {300, 80});
-  policy->onClick.AddListener([tutorials] { tutorials->OpenPrivacyPolicyLink(); });
+  Text* linkNote =
+      AddText(scene, view, "Link Note", "", {0.5f, 0}, {0, 128}, 24, Color::Hex(0xffb4a8), 560);
+  policy->onClick.AddListener([tutorials, linkNote] {
+    linkNote->text =
+        tutorials->OpenPrivacyPolicyLink() ? "" : "No browser could be opened on this device";
+  });
   shell.tutorial = view;
   return tutorials;
 }

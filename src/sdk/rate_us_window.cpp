@@ -189,11 +189,13 @@ struct RateUsWindow::State {
   int lit = 0;          // stars lit, 0..5
   float rating = 0.0f;  // the last rating, 0 before a pick
   Offer offer = Offer::None;
+  bool linkFailed = false;  // the last link chosen opened nothing
   Widgets widgets;
 
   void Show() {
     if (shown) return;
     shown = true;
+    linkFailed = false;
     Sync();
   }
   void Hide() {
@@ -209,6 +211,7 @@ struct RateUsWindow::State {
       return;
     }
     shown = true;
+    linkFailed = false;
     lit = n + 1;
     rating = static_cast<float>(n + 1) * 0.5f;
     offer = rating >= settings.minimumForReview ? Offer::Review : Offer::WriteToUs;
@@ -225,6 +228,8 @@ struct RateUsWindow::State {
       Hide();
       return;
     }
+    linkFailed = true;  // said on screen until the next choice
+    Sync();
     log.Warning(std::string("rate us: could not open ") + what + " \"" + url +
                 "\": no browser or mail program started; check " + setting +
                 " and the desktop's default applications");
@@ -253,7 +258,8 @@ struct RateUsWindow::State {
     }
     SetShown(*w.review, offer == Offer::Review);
     SetShown(*w.writeToUs, offer == Offer::WriteToUs);
-    w.verdict->text = offer == Offer::Review      ? "Thank you! Rate us in the store?"
+    w.verdict->text = linkFailed                  ? "No browser could be opened on this device"
+                      : offer == Offer::Review    ? "Thank you! Rate us in the store?"
                       : offer == Offer::WriteToUs ? "Tell us how to make it better"
                                                   : "Tap a star to rate the game";
   }

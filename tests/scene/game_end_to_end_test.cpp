@@ -54,7 +54,8 @@ TEST_F(EndToEnd, TheBotPassesThirtyRoomsBeatsBossesAndKeepsWhatItWonAcrossAResta
       1 + bosses);
   EXPECT_GE(r["doorHits"].get<int>(), r["roomsPassed"].get<int>());
   EXPECT_GE(r["shakes"].get<int>(), r["doorHits"].get<int>());
-  EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>());  // vibration is on by default
+  // Vibration is on by default: every door or boss hit, and every loss at the wall.
+  EXPECT_EQ(r["vibrations"].get<int>(), r["doorHits"].get<int>() + r["runsLost"].get<int>());
   EXPECT_EQ(r["player"], "0Common");
   EXPECT_TRUE(r["policyAccepted"].get<bool>());  // the bot accepted the gate of the first launch
   // Every distinct boss beaten leaves its trophy.
