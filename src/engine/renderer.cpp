@@ -121,8 +121,9 @@ struct Renderer::Impl {
   void Render(SDL_Texture* texture, const Mesh& mesh);
 
   void DrawCanvas(const Canvas& canvas);
-  // `shade` darkens the colour (1 keeps it).
-  void DrawImage(const Image& image, const Rect& rect, float shade = 1.0f);
+  // `shade` darkens the colour (1 keeps it); `scale` is the widget's own scale, applied after a
+  // kept aspect is fitted (a card squashed to its edge stays as tall).
+  void DrawImage(const Image& image, const Rect& rect, float shade = 1.0f, Vec2 scale = {1, 1});
   void DrawRadial(const Image& image, const Rect& rect, SDL_Texture* texture);
   void DrawText(const Text& text, const Rect& rect, Vec2 scale);
 
@@ -251,12 +252,12 @@ void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
       rect = PressedIn(rect, LayoutRect(*pressed));
       scale = scale * kPressedScale;
     }
-    if (drawImage) DrawImage(*image, rect, pressed ? kPressedShade : 1.0f);
+    if (drawImage) DrawImage(*image, rect, pressed ? kPressedShade : 1.0f, scale);
     if (drawText) DrawText(*label, rect, scale);
   }
 }
 
-void Renderer::Impl::DrawImage(const Image& image, const Rect& area, float shade) {
+void Renderer::Impl::DrawImage(const Image& image, const Rect& area, float shade, Vec2 scale) {
   SDL_Texture* texture = nullptr;
   Rect placed = area;
   if (!image.sprite.empty()) {
@@ -265,9 +266,11 @@ void Renderer::Impl::DrawImage(const Image& image, const Rect& area, float shade
     texture = picture->texture;
     SetBlend(*picture, ToByte(image.color.a));
     if (image.preserveAspect && picture->width > 0 && picture->height > 0) {
-      const float scale = std::min(area.width / picture->width, area.height / picture->height);
-      placed.width = picture->width * scale;
-      placed.height = picture->height * scale;
+      const float sx = std::max(std::abs(scale.x), 1e-3f), sy = std::max(std::abs(scale.y), 1e-3f);
+      const float fit =
+          std::min(area.width / sx / picture->width, area.height / sy / picture->height);
+      placed.width = picture->width * fit * sx;
+      placed.height = picture->height * fit * sy;
       placed.x = area.x + (area.width - placed.width) / 2;
       placed.y = area.y + (area.height - placed.height) / 2;
     }

@@ -84,12 +84,14 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   eventAnalytics_ =
       std::make_unique<JsonLinesEventAnalytics>(dataDir / "event-analytics.jsonl", engine.log());
   push_ = std::make_unique<GeneratedPushMessaging>(engine.options().seed, engine.log());
+  // The stand-ins' windows in the game's own panels and buttons.
+  const DialogLook look{"panel", "button_green", "button_grey", "cell"};
   store_ = std::make_unique<TestStore>(
       engine.log(), StoreCatalogue(data),
-      settings ? TestStoreSettings::From(*settings) : TestStoreSettings{});
-  rateUs_ =
-      std::make_unique<RateUsWindow>(engine.log(), *engine.scene().services().device,
-                                     settings ? RateUsSettings::From(*settings) : RateUsSettings{});
+      settings ? TestStoreSettings::From(*settings) : TestStoreSettings{}, look);
+  rateUs_ = std::make_unique<RateUsWindow>(
+      engine.log(), *engine.scene().services().device,
+      settings ? RateUsSettings::From(*settings) : RateUsSettings{}, look);
 
   Scene& scene = engine.scene();
   Services services = scene.services();

@@ -466,9 +466,9 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   MakeOverlay(pausePanel);
   AddText(scene, pausePanel, "Heading", "PAUSED", {0.5f, 1}, {0, -80}, 56);
   Button* resume = AddButton(scene, pausePanel, "Resume Button", "RESUME", "button_green",
-                             {0.5f, 0.5f}, {0, 30});
+                             {0.5f, 0.5f}, {0, -20});
   Button* toMenu = AddButton(scene, pausePanel, "Main Menu Button", "MAIN MENU", "button_grey",
-                             {0.5f, 0.5f}, {0, -120});
+                             {0.5f, 0.5f}, {0, -165});
   menu.pausePanel = pausePanel;
   SceneObject* credits = scene.CreateObject("Credits", o);
   Stretch(credits);

@@ -77,7 +77,8 @@ void BuildGift(Scene& scene, SceneObject* menu, SceneObject* backdrop, SceneObje
   gift->uGiftIconSprite = "icon_gift";
 
   // The gift panel (panels[5]) shows over the backdrop (panels[0]) what the gift paid.
-  SceneObject* card = AddPanel(scene, giftPanel, "Gift Card", {520, 420});
+  SceneObject* card = AddPanel(scene, giftPanel, "Gift Card", {520, 460});
+  AddText(scene, card, "Heading", "YOUR GIFT", {0.5f, 1}, {0, -70}, 48);
   gift->wowText =
       AllowLines(AddText(scene, card, "Wow Text", "", {0.5f, 0.5f}, {0, 40}, 36, kInk, 460), 3);
   rewards.closeGiftPanel =

@@ -226,7 +226,7 @@ ShellObjects BuildShell(Scene& scene, SceneObject* canvas, SceneObject* menu,
   Button* help = AddIcon(scene, menu, "Help Button", "icon_help", {0, 1}, {70, -305});
   help->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
   Button* pauseHelp = AddButton(scene, pausePanel, "How To Play Button", "HOW TO PLAY",
-                                "button_blue", {0.5f, 0.5f}, {0, 180}, {400, 110});
+                                "button_blue", {0.5f, 0.5f}, {0, 120}, {400, 110});
   pauseHelp->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
 
   BuildShop(scene, menu, data, attribution, shell);
