@@ -345,11 +345,12 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   hud.topBar = AddImage(top, "", Color{0, 0, 0, 0});
 
   SceneObject* tokens = scene.CreateObject("Tokens", canvas);
-  Place(tokens, {1, 1}, {-155, -60}, {290, 64});
+  // Beside the stage bar, clear of it.
+  Place(tokens, {1, 1}, {-118, -60}, {230, 64});
   SceneObject* coin = scene.CreateObject("Token Icon", tokens);
-  Place(coin, {0, 0.5f}, {26, 0}, {52, 52});
+  Place(coin, {0, 0.5f}, {24, 0}, {44, 44});
   AddImage(coin, "token");
-  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 215);
+  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {24, 0}, 40, kInk, 176);
   hud.tokens->alignment = TextAlignment::Right;
   tokens->AddComponent<Tokens>()->Reward = hud.tokens;  // follows every credit, wherever made
 
@@ -360,7 +361,7 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
 
   // Stage group > frame > bar (filled) > room number: the bar's first child is the number.
   hud.stageGroup = scene.CreateObject("Stage Group", canvas);
-  Place(hud.stageGroup, {0.5f, 1}, {0, -85}, {300, 60});
+  Place(hud.stageGroup, {0.5f, 1}, {0, -85}, {260, 60});
   SceneObject* frame = scene.CreateObject("Stage Frame", hud.stageGroup);
   Stretch(frame);
   AddImage(frame, "bar_frame");
