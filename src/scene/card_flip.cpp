@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

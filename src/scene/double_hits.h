@@ -5,7 +5,7 @@
 // the run.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

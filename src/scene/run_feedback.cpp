@@ -9,9 +9,9 @@
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
-#include "platform/drawing.h"
+#include "runtime/drawing.h"
 #include "platform/haptics.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -5,7 +5,7 @@
 // - the floating hit text ("Perfect!") hidden while the winning screen covers the room.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -7,7 +7,7 @@
 #include "game/combat/player.h"
 #include "game/rewards/daily_event.h"
 #include "game/run/main_menu.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 #include "support/game_stage.h"
 
 namespace rotunda {

@@ -6,8 +6,8 @@
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/screens/winning_screen.h"
-#include "platform/drawing.h"
-#include "platform/ui.h"
+#include "runtime/drawing.h"
+#include "runtime/ui.h"
 #include "scene/card_flip.h"
 #include "support/game_stage.h"
 

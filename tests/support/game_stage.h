@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/ui_layout.h"
-#include "engine/ui_system.h"
+#include "runtime/ui_layout.h"
+#include "runtime/ui_system.h"
 #include "scene/game.h"
 #include "support/temp_folder.h"
 
