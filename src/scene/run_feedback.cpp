@@ -9,8 +9,8 @@
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
-#include "runtime/drawing.h"
 #include "platform/haptics.h"
+#include "runtime/drawing.h"
 #include "runtime/ui.h"
 
 namespace rotunda {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui_layout.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/rewards/daily_reward.h"
 #include "game/run/main_menu.h"
 #include "runtime/ui.h"
+#include "runtime/ui_layout.h"
 #include "scene/game.h"
 #include "support/game_stage.h"
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/text_cache.h"
-#include "runtime/ui_layout.h"
 #include "game/collection/character_icon_pool.h"
 #include "game/collection/legendary_character.h"
 #include "game/rewards/daily_event.h"
@@ -18,6 +17,7 @@
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
 #include "runtime/ui.h"
+#include "runtime/ui_layout.h"
 #include "support/game_stage.h"
 #include "support/recording_log.h"
 
