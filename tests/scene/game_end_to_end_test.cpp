@@ -87,8 +87,12 @@ TEST_F(EndToEnd, WithTheDefaultTestAdsTheLaunchInterstitialShowsOnTheThirdLaunch
 }
 
 TEST_F(EndToEnd, TheSameSeedPlaysTheSameRun) {
-  const auto a = Play(dir / "a", dir / "a.json", 6000, 11);
-  const auto b = Play(dir / "b", dir / "b.json", 6000, 11);
+  auto a = Play(dir / "a", dir / "a.json", 6000, 11);
+  auto b = Play(dir / "b", dir / "b.json", 6000, 11);
+  // The gift counts down on the device's clock, which runs on between the two runs.
+  EXPECT_EQ(a.contains("giftSecondsLeft"), b.contains("giftSecondsLeft"));
+  a.erase("giftSecondsLeft");
+  b.erase("giftSecondsLeft");
   EXPECT_EQ(a, b);
 }
 
