@@ -269,7 +269,14 @@ int main(int argc, char** argv) {
       taps->BeforeFrame(f, in);
     }
   };
-  const rotunda::RunResult result = engine->Run(run);
+  rotunda::RunResult result;
+  try {
+    result = engine->Run(run);
+  } catch (const rotunda::SettingsError& e) {
+    // Components read their settings as the scene loads: the same clean exit as at start-up.
+    std::cerr << "rotunda: " << e.what() << "\n";
+    return 1;
+  }
   if (!result.ok) {
     std::cerr << "rotunda: " << result.error << "\n";
     return 1;

@@ -98,6 +98,9 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
   const fs::path dir = TempDir("settings");
   const fs::path badFile = dir / "bad.json";
   std::ofstream(badFile) << "{\"web\": {\"timeout\": }}";
+  // Read by a component as the scene loads, after the engine has started.
+  const fs::path wrongType = dir / "wrong-type.json";
+  std::ofstream(wrongType) << R"({"ads": {"appKey": ["0badc0de"]}})";
   struct Case {
     std::string environment;  // before the program, as for env(1)
     std::string args;
@@ -107,6 +110,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
       {"", "--set web.timeout=ten", {"web.timeout", "--set", "ten"}},
       {"ROTUNDA_WEB_TIMEOUT=abc", "", {"web.timeout", "ROTUNDA_WEB_TIMEOUT"}},
       {"", "--settings " + badFile.string(), {badFile.string() + ":1:21"}},
+      {"", "--settings " + wrongType.string(), {"ads.appKey", wrongType.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + c.args);
@@ -116,6 +120,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
     EXPECT_EQ(r.status, 1) << r.output;
     for (const std::string& mention : c.mentions)
       EXPECT_NE(r.output.find(mention), std::string::npos) << mention << " in: " << r.output;
+    EXPECT_EQ(r.output.find("0badc0de"), std::string::npos) << "a secret shown: " << r.output;
   }
   fs::remove_all(dir);
 }
