@@ -5,15 +5,18 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +84,42 @@ std::string CheckSetting(const std::string& text) {
     good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.');
   if (!good) return "\"" + key + "\" is not a key; expected a dotted name like ads.fillRate";
   return "";
+}
+
+// A whole number of type T, at least `least`, written in decimal; its text is checked before
+// CLI11 converts it, so a number past the type's range is refused rather than cut down.
+template <typename T>
+CLI::Validator WholeNumber(T least) {
+  return CLI::Validator(
+      [least](std::string& text) -> std::string {
+        T value{};
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec == std::errc::result_out_of_range)
+          return "\"" + text + "\" is out of range (at most " +
+                 std::to_string(std::numeric_limits<T>::max()) + ")";
+        if (ec != std::errc() || ptr != end) return "\"" + text + "\" is not a whole number";
+        if (value < least) return "\"" + text + "\" is less than " + std::to_string(least);
+        return "";
+      },
+      "");
+}
+
+// A finite decimal number from `low` to `high`; "nan" and "inf" are refused.
+CLI::Validator FiniteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec != std::errc() || ptr != end || !std::isfinite(value))
+          return "\"" + text + "\" is not a number";
+        if (value < low || value > high)
+          return "\"" + text + "\" is not in [" + CLI::detail::to_string(low) + " - " +
+                 CLI::detail::to_string(high) + "]";
+        return "";
+      },
+      "");
 }
 
 // The command line's settings, in the order they win: --set first, the named options after it.
@@ -156,11 +195,11 @@ int main(int argc, char** argv) {
       "The balance simulator: rotunda simulate --help"};
   app.add_flag("--headless", o.headless,
                "Run without a window at a fixed frame time (600 frames unless --frames)");
-  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--frames", o.frames, "Stop after N frames")->check(WholeNumber<std::int64_t>(1));
   app.add_option("--frame-time", o.frameTime, "Seconds per headless frame (default 1/60)")
-      ->check(CLI::Range(0.001f, 1.0f));
+      ->check(FiniteRange(0.001, 1.0));
   app.add_option("--seed", o.seed, "Seed of the random source (default 1)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumber<std::uint64_t>(0));
   app.add_option("--data-dir", o.dataDir,
                  "Where the preference store and the log live (default $XDG_DATA_HOME/rotunda)");
   app.add_option("--data-files", o.dataFiles, "Folder of scene.json and remote-settings.json")

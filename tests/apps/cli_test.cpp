@@ -55,6 +55,12 @@ TEST(CommandLine, BadArgumentsFailWithStatusTwoAndSayWhich) {
       {"--settings /no/such/settings.json", "/no/such/settings.json"},
       {"--ca-file /no/such/ca.pem", "/no/such/ca.pem"},
       {"--time-url", "--time-url"},
+      // Values past their type's range or not numbers at all, which a lax conversion lets by.
+      {"--frame-time nan", "--frame-time"},
+      {"--frame-time inf", "--frame-time"},
+      {"--seed 18446744073709551616", "--seed"},
+      {"--frames 99999999999999999999", "--frames"},
+      {"--frames 1.5", "--frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
