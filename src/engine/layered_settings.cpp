@@ -52,6 +52,10 @@ std::string PositionOf(std::string_view text, std::size_t byte) {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// Deeper than any settings file needs, and shallow enough that the flattening below never runs
+// out of stack.
+constexpr int kMaxDepth = 32;
+
 // The parser's words without its "[json.exception...] parse error at ...: " prefix.
 std::string ParserMessage(const Json::parse_error& error) {
   const std::string_view what = error.what();
@@ -154,7 +158,14 @@ void LayeredSettings::ReadFile() {
   const std::string text = ReadWholeFile(file);
   Json document;
   try {
-    document = Json::parse(text);
+    // Refused while parsing, so a deeply nested file is never built whole.
+    document = Json::parse(text, [&](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxDepth)
+        throw SettingsError("the settings file " + file.string() + " nests objects or arrays " +
+                            "more than " + std::to_string(kMaxDepth) +
+                            " deep; expected a JSON object like " + std::string(kExample));
+      return true;
+    });
   } catch (const Json::parse_error& error) {
     throw SettingsError("the settings file " + file.string() + ":" + PositionOf(text, error.byte) +
                         ": " + ParserMessage(error) + "; expected a JSON object like " +

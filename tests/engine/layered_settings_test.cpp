@@ -221,6 +221,17 @@ TEST(LayeredSettingsTest, ABadSettingsFileIsAnErrorThatNamesItAndWhatIsWrong) {
        R"({"ads": {"fillRate": 1}, "ads.fillRate": 2})",
        false,
        {"\"ads.fillRate\" twice"}},
+      // Once a stack overflow in the flattening.
+      {"objects nested 20,000 deep",
+       [] {
+         std::string deep;
+         for (int i = 0; i < 20000; ++i) deep += "{\"a\": ";
+         deep += "1";
+         return deep + std::string(20000, '}');
+       }(),
+       false,
+       {"32 deep"}},
+      {"arrays nested 20,000 deep", "{\"a\": " + std::string(20000, '[') + "]", false, {"deep"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
