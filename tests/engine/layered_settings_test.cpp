@@ -251,6 +251,30 @@ TEST(LayeredSettingsTest, ABadSettingsFileIsAnErrorThatNamesItAndWhatIsWrong) {
   }
 }
 
+TEST(LayeredSettingsTest, ASyntaxErrorSaysWhereButNeverQuotesTheFile) {
+  struct Case {
+    const char* content;
+    const char* mentions;  // the parser's words that stay
+  };
+  const Case cases[] = {
+      {R"({"attribution": {"developerKey": "k3y-s3cr3t" x}})", "1:47:"},
+      {R"({"attribution": {"developerKey": k3y-s3cr3t}})", "invalid literal"},
+      {"{\"ads\": {\"appKey\": \"k3y-s3cr3t\n\"}}", "control character"},
+      {R"({"ads": {"appKey": "k3y-s3cr3t)", "missing closing quote"},
+      {R"({"k3y-s3cr3t" x})", "expected ':'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    TempFolder folder;
+    SettingsSources sources;
+    sources.file = WriteFile(folder, c.content);
+    RecordingLog log;
+    const std::string error = ErrorOf([&] { LayeredSettings::Load(sources, log); });
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << error;
+  }
+}
+
 TEST(LayeredSettingsTest, TheLoadLineNamesTheFileAndCountsKeysButShowsNoValue) {
   TempFolder folder;
   SettingsSources sources;
