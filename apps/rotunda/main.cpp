@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data_folder_lock.h"
 #include "engine/engine.h"
 #include "game/state/saved_state.h"
 #include "scene/bot.h"
@@ -65,6 +66,9 @@ constexpr ServiceOption kServiceOptions[] = {
     {"--privacy-url", "privacy.url", "URL of the privacy-policy page"},
     {"--ca-file", "web.caFile", "A PEM file of CA certificates trusted besides the system's", true},
 };
+
+// Exit statuses besides 0, 1 (the game cannot start or go on) and 2 (a bad argument).
+constexpr int kStatusDataFolderInUse = 3;  // another game holds the data folder
 
 constexpr const char* kUsage =
     "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] [--data-dir D]\n"
@@ -288,6 +292,9 @@ int main(int argc, char** argv) {
     engine = std::make_unique<rotunda::Engine>(engineOptions);
     game = std::make_unique<rotunda::Game>(*engine);
     if (!o.taps.empty()) taps = rotunda::TapScript::Load(o.taps);
+  } catch (const rotunda::DataFolderInUse& e) {
+    std::cerr << "rotunda: " << e.what() << "\n";
+    return kStatusDataFolderInUse;
   } catch (const std::exception& e) {
     std::cerr << "rotunda: " << e.what() << "\n";
     return 1;

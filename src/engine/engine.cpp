@@ -7,6 +7,7 @@
 
 #include "engine/animation_system.h"
 #include "engine/curl_web_requests.h"
+#include "engine/data_folder_lock.h"
 #include "engine/desktop_device.h"
 #include "engine/frame_loop.h"
 #include "engine/json_remote_settings.h"
@@ -67,11 +68,17 @@ std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& s
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
+  // Before anything in the folder is touched, the log file included: a second game here must
+  // leave the first one's files alone.
+  if (!ec) lock_ = std::make_unique<DataFolderLock>(options_.dataDir);
   log_ = std::make_unique<SpdlogLog>(
       ec ? std::filesystem::path{} : options_.dataDir / "rotunda.log", options_.quiet);
   if (ec)
     log_->Error("cannot make the data directory " + options_.dataDir.string() + ": " +
                 ec.message() + "; nothing will be kept (choose another with --data-dir)");
+  if (lock_ && !lock_->held())
+    log_->Warning("data folder: " + lock_->problem() +
+                  "; another game started on this folder would not be stopped");
 
   SettingsSources sources;
   sources.overrides = options_.settingOverrides;

@@ -1,6 +1,7 @@
 // The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
 // or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
 //
+// [x] one game per data folder, refused at once with the holder named
 // [x] SQLite preference store committed at the end of every frame, with a hook after each commit
 // [x] service settings from the command line, the environment and the settings file
 // [x] web requests moved on once per frame, before the frame's game code
@@ -28,6 +29,7 @@ namespace rotunda {
 
 class AnimationSystem;
 class CurlWebRequests;
+class DataFolderLock;
 class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
@@ -73,7 +75,8 @@ struct RunResult {
 
 class Engine {
  public:
-  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use.
+  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use,
+  // and DataFolderInUse when another game holds the data folder.
   explicit Engine(EngineOptions options);
   ~Engine();
 
@@ -102,6 +105,7 @@ class Engine {
   void CommitPreferences();  // and tells afterCommit when it reached the file
 
   EngineOptions options_;
+  std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
   std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
