@@ -154,8 +154,9 @@ fs::path FindDataFiles(const fs::path& share) {
 }
 
 // Appends "frame tokens\n" to a file after each commit of the store that reached the disk: the
-// witness a crash test holds the store to. One write() a line, straight to the kernel, so a
-// killed process leaves every line whose commit returned and never one whose commit did not.
+// witness a crash test holds the store to. One write() a line, straight to the kernel, from the
+// store's writer thread as its commit returns, so a killed process leaves every line whose commit
+// returned and never one whose commit did not.
 class CommitLog {
  public:
   ~CommitLog() {
@@ -166,10 +167,9 @@ class CommitLog {
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     return fd_ < 0 ? "cannot open the commit log " + file + ": " + std::strerror(errno) : "";
   }
-  void SetFrame(std::int64_t frame) { frame_ = frame; }
-  void Committed(const rotunda::Preferences& store) {
+  void Committed(std::int64_t frame, const rotunda::Preferences& store) {
     const std::string line =
-        std::to_string(frame_) + " " +
+        std::to_string(frame) + " " +
         std::to_string(rotunda::saved::Read(store, rotunda::saved::kCurrentTokens)) + "\n";
     // A short line to a local file is written whole; a failure only thins the witness.
     if (::write(fd_, line.data(), line.size()) < 0) return;
@@ -177,7 +177,6 @@ class CommitLog {
 
  private:
   int fd_ = -1;
-  std::int64_t frame_ = 0;  // the frame being run; 0 while the scene loads
 };
 
 bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
@@ -270,8 +269,9 @@ int main(int argc, char** argv) {
       std::cerr << "rotunda: " << error << " (--commit-log)\n";
       return 1;
     }
-    engineOptions.afterCommit = [&commitLog](const rotunda::Preferences& store) {
-      commitLog.Committed(store);
+    engineOptions.afterCommit = [&commitLog](std::int64_t frame,
+                                             const rotunda::Preferences& committed) {
+      commitLog.Committed(frame, committed);
     };
   }
 
@@ -307,8 +307,7 @@ int main(int argc, char** argv) {
   run.frames = o.frames;
   run.frameTime = o.frameTime;
   run.screenshot = o.screenshot;
-  run.beforeFrame = [&bot, &taps, &commitLog](std::int64_t f, rotunda::FrameInput& in) {
-    commitLog.SetFrame(f);
+  run.beforeFrame = [&bot, &taps](std::int64_t f, rotunda::FrameInput& in) {
     if (bot) {
       bot->BeforeFrame(f, in);
     } else if (taps) {

@@ -91,6 +91,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
   preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
+  if (options_.afterCommit) preferences_->OnCommitted(options_.afterCommit);
   // Before the scene loads, so every component reads the fetched values from its first call.
   remoteSettings_ = StartRemoteSettings(
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
@@ -118,17 +119,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   systems.physics = physics_.get();
   systems.animation = animation_.get();
   loop_ = std::make_unique<FrameLoop>(systems);
-  loop_->AddEndOfFrame([this] { CommitPreferences(); });
-}
-
-void Engine::CommitPreferences() {
-  if (preferences_->CommitFrame() && options_.afterCommit) options_.afterCommit(*preferences_);
+  loop_->AddEndOfFrame([this] { preferences_->CommitFrame(frame_); });
 }
 
 Engine::~Engine() { EndScene(); }
 
 void Engine::EndScene() {
-  if (preferences_) CommitPreferences();
+  if (preferences_) preferences_->Save();
   loop_.reset();
   ui_.reset();
   animation_.reset();
@@ -143,6 +140,7 @@ ServiceSettings& Engine::settings() { return *settings_; }
 void Engine::RunFrame(float seconds) {
   // Replies that came in since the last frame are there for this frame's routines.
   webRequests_->Pump();
+  ++frame_;
   loop_->RunFrame(seconds);
 }
 

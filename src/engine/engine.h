@@ -2,7 +2,8 @@
 // or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
 //
 // [x] one game per data folder, refused at once with the holder named
-// [x] SQLite preference store committed at the end of every frame, with a hook after each commit
+// [x] SQLite preference store handed its writes at the end of every frame, with a hook after each
+//     commit
 // [x] service settings from the command line, the environment and the settings file
 // [x] web requests moved on once per frame, before the frame's game code
 // [x] remote settings fetched at start-up and cached, else the cached copy, else the bundled file
@@ -52,8 +53,10 @@ struct EngineOptions {
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   EnvironmentLookup environment;  // empty: the process's environment
   // Called after each commit of the preference store that reached the file (not after a frame
-  // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
-  std::function<void(const Preferences& committed)> afterCommit;
+  // with nothing to commit, nor after a failed commit), on the store's writer thread, with the
+  // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
+  // the file; empty: none. Crash tests log from it.
+  std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;
 };
 
 struct RunOptions {
@@ -102,7 +105,6 @@ class Engine {
  private:
   RunResult RunHeadless(const RunOptions& run);
   RunResult RunWindow(const RunOptions& run);
-  void CommitPreferences();  // and tells afterCommit when it reached the file
 
   EngineOptions options_;
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
@@ -120,6 +122,7 @@ class Engine {
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<FrameLoop> loop_;
+  std::int64_t frame_ = 0;  // frames run, the one under way included
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.
