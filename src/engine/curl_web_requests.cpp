@@ -71,6 +71,32 @@ bool IsHttps(std::string_view url) {
   return true;
 }
 
+// "" when `url` may be fetched: https:// to any host, plain http:// only to this machine, which
+// no one on the way can listen to or answer for. Else why not. A text libcurl cannot parse is
+// left for libcurl to refuse in its own words.
+std::string RefusedPlainHttp(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return "";
+  std::string refusal;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    std::string name = host;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool loopback = name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+    if (std::string_view(scheme) == "http" && !loopback)
+      refusal = "refused plain http:// to " + std::string(host) +
+                ": use an https:// URL (plain http:// goes only to 127.0.0.1, localhost or [::1])";
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return refusal;
+}
+
 }  // namespace
 
 // The system's certificate bundle (hundreds of certificates) took libcurl tens of milliseconds
@@ -242,6 +268,10 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
                                                        const std::vector<WebHeader>& headers,
                                                        double timeoutSeconds) {
   auto reply = std::make_shared<WebReply>();
+  if (std::string refusal = RefusedPlainHttp(url); !refusal.empty()) {
+    failedAtStart_.push_back({reply, std::move(refusal)});
+    return reply;
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->reply = reply;
   transfer->maxBody = options_.maxBodyBytes;

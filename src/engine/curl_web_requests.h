@@ -3,6 +3,8 @@
 //
 // [x] GET and POST with headers in their order, several transfers in flight, any reply order
 // [x] TLS peer and host name verified on every request; an extra CA file for local services
+// [x] https:// to any host, plain http:// only to this machine (a request elsewhere ends as a
+//     network error saying so), whichever channel asks
 // [x] a time-out on every request and a shorter one to connect; a cap on the reply's size
 // [x] the certificate authorities read once, on a thread of their own at start, and shared by
 //     every TLS connection: an https transfer waits for them outside any frame, and no handshake
