@@ -53,6 +53,21 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
 }
 
+// `text` with its line breaks as "; ": quick_check's verdict on a damaged page spans lines
+// ("*** in database main ***\nOn tree page 5 ..."), and a log line must not.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      line += "; ";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 // "20240131-235959", local time, for the moved-aside file's name.
 std::string TimeStamp() {
   std::time_t now = std::time(nullptr);
@@ -310,7 +325,7 @@ bool SqlitePreferences::Database::Check(Opened& opened) {
     if (verdict.empty()) verdict = ColumnText(s, 0);  // the first problem is enough to say why
   });
   if (!ran) return Fail(opened, "cannot be checked");
-  if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + verdict + ")");
+  if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + OneLine(verdict) + ")");
   return true;
 }
 

@@ -319,6 +319,20 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
          fs::resize_file(file, 0);  // SQLite alone would delete the WAL unread
        },
        "is empty (0 bytes) beside a WAL"},
+      // quick_check's verdict for a damaged page spans lines; the log line must not.
+      {"a leaf page with cell offsets out of range",
+       [&] {
+         {
+           auto store = Open();
+           for (int i = 0; i < 400; ++i) {
+             store->SetString("key " + std::to_string(i), std::string(200, 'a'));
+           }
+         }
+         std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(4096 * 4 + 8);
+         bytes.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+       },
+       "quick_check: *** in database main ***; On tree page"},
       {"a preferences table of another shape",
        [&] {
          Sql("CREATE TABLE preferences (name TEXT, number REAL, extra BLOB);"
@@ -344,6 +358,7 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     const std::string& line = log.lines[0];
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
 
     std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(folder / "data")) {
