@@ -155,8 +155,8 @@ fs::path FindDataFiles(const fs::path& share) {
 
 // Appends "frame tokens\n" to a file after each commit of the store that reached the disk: the
 // witness a crash test holds the store to. One write() a line, straight to the kernel, from the
-// store's writer thread as its commit returns, so a killed process leaves every line whose commit
-// returned and never one whose commit did not.
+// thread whose commit just returned (the store's writer), so a killed process leaves every line
+// whose commit returned and never one whose commit did not.
 class CommitLog {
  public:
   ~CommitLog() {

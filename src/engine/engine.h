@@ -53,7 +53,8 @@ struct EngineOptions {
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   EnvironmentLookup environment;  // empty: the process's environment
   // Called after each commit of the preference store that reached the file (not after a frame
-  // with nothing to commit, nor after a failed commit), on the store's writer thread, with the
+  // with nothing to commit, nor after a failed commit), on the thread that committed (the
+  // store's writer; the engine's own thread at the end of the scene), with the
   // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
   // the file; empty: none. Crash tests log from it.
   std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;

@@ -496,14 +496,14 @@ class SqlitePreferences::Writer {
     done_.wait(lock, [&] { return Behind() <= mostBehind; });
   }
 
-  // Waits until every batch handed has been tried; writes kept from a failure are tried again.
-  void Drain() {
+  // Commits `changes` with every batch still waiting, and writes a failure kept, on the
+  // calling thread once the writer's commit under way (if any) has returned: a caller that waits
+  // anyway pays no hand-over to the writer and back.
+  void CommitNow(std::int64_t frame, PendingMap changes) {
     std::unique_lock lock(mutex_);
-    if (!held_.empty() && queue_.empty() && !busy_) {
-      queue_.push_back({heldFrame_, {}});
-      wake_.notify_one();
-    }
-    done_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    done_.wait(lock, [&] { return !busy_; });
+    if (!changes.empty()) queue_.push_back({frame, std::move(changes)});
+    if (!queue_.empty() || !held_.empty()) CommitWaiting(lock);
   }
 
   News news() const {
@@ -522,51 +522,58 @@ class SqlitePreferences::Writer {
   void Run() {
     std::unique_lock lock(mutex_);
     while (true) {
-      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && !busy_); });
       if (queue_.empty()) return;
-      // Every batch waiting goes into one transaction: a slow disk then falls one commit behind,
-      // not one commit a frame. The writes a failure kept go first, so later ones win.
-      PendingMap work = std::move(held_);
-      held_.clear();
-      std::int64_t frame = heldFrame_;
-      for (Batch& batch : queue_) {
-        for (auto& [key, value] : batch.changes) work.insert_or_assign(key, std::move(value));
-        frame = batch.frame;
-      }
-      queue_.clear();
-      busy_ = true;
-      const CommittedHook hook = hook_;
-      lock.unlock();
-
-      const std::string error = work.empty() ? std::string() : database_->Commit(work);
-      if (error.empty() && !work.empty()) {
-        for (auto& [key, value] : work) {
-          if (value) {
-            committed_.values.insert_or_assign(key, *value);
-          } else if (const auto it = committed_.values.find(key); it != committed_.values.end()) {
-            committed_.values.erase(it);
-          }
-        }
-        if (hook) hook(frame, committed_);
-      }
-
-      lock.lock();
-      busy_ = false;
-      if (error.empty()) {
-        ++news_.successes;
-        news_.heldKeys = 0;
-      } else {
-        ++news_.failures;
-        news_.error = error;
-        news_.heldKeys = work.size();
-        held_ = std::move(work);
-        heldFrame_ = frame;
-      }
-      done_.notify_all();
+      CommitWaiting(lock);
     }
   }
 
-  std::unique_ptr<Database> database_;  // used on the writer thread only, once it runs
+  // Commits what waits, unlocking `lock` for the disk's work. One thread at a time (busy_).
+  void CommitWaiting(std::unique_lock<std::mutex>& lock) {
+    // Every batch waiting goes into one transaction: a slow disk then falls one commit behind,
+    // not one commit a frame. The writes a failure kept go first, so later ones win.
+    PendingMap work = std::move(held_);
+    held_.clear();
+    std::int64_t frame = heldFrame_;
+    for (Batch& batch : queue_) {
+      for (auto& [key, value] : batch.changes) work.insert_or_assign(key, std::move(value));
+      frame = batch.frame;
+    }
+    queue_.clear();
+    busy_ = true;
+    const CommittedHook hook = hook_;
+    lock.unlock();
+
+    const std::string error = work.empty() ? std::string() : database_->Commit(work);
+    if (error.empty() && !work.empty()) {
+      for (auto& [key, value] : work) {
+        if (value) {
+          committed_.values.insert_or_assign(key, *value);
+        } else if (const auto it = committed_.values.find(key); it != committed_.values.end()) {
+          committed_.values.erase(it);
+        }
+      }
+      if (hook) hook(frame, committed_);
+    }
+
+    lock.lock();
+    busy_ = false;
+    if (error.empty()) {
+      ++news_.successes;
+      news_.heldKeys = 0;
+    } else {
+      ++news_.failures;
+      news_.error = error;
+      news_.heldKeys = work.size();
+      held_ = std::move(work);
+      heldFrame_ = frame;
+    }
+    done_.notify_all();
+    // Batches handed while this thread committed go next, on the writer.
+    if (!queue_.empty()) wake_.notify_one();
+  }
+
+  std::unique_ptr<Database> database_;  // used by the thread that set busy_ only
   CommittedValues committed_;           // likewise
   mutable std::mutex mutex_;            // guards everything below
   std::condition_variable wake_;        // the writer: a batch, or stop
@@ -740,12 +747,9 @@ void SqlitePreferences::LogWriterNews() {
 
 void SqlitePreferences::Save() {
   if (!writer_) return;
-  if (!pending_.empty()) {
-    PendingMap batch;
-    batch.swap(pending_);
-    writer_->Hand(lastFrame_, std::move(batch), kMostFramesBehind);
-  }
-  writer_->Drain();
+  PendingMap batch;
+  batch.swap(pending_);
+  writer_->CommitNow(lastFrame_, std::move(batch));
   LogWriterNews();
 }
 

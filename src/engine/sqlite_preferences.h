@@ -46,7 +46,8 @@ class SqlitePreferences : public Preferences {
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) const override;
   void DeleteKey(std::string_view key) override;
-  void Save() override;  // hands what is pending and waits until the writer has committed it
+  // Commits what is pending and what the writer still holds before it returns, on this thread.
+  void Save() override;
 
   // Hands this frame's writes, tagged `frame`, to the writer, which commits them in one
   // transaction; a frame with no write costs nothing. The engine calls it at the end of every
@@ -55,8 +56,9 @@ class SqlitePreferences : public Preferences {
   // again with the next batch. True when it handed writes; false for none or in memory.
   bool CommitFrame(std::int64_t frame = 0);
 
-  // Called on the writer thread after each commit that reached the file, with the last frame it
-  // holds and the values the file now holds. Set before the first CommitFrame.
+  // Called after each commit that reached the file, on the thread that made it (the writer, or
+  // the caller of Save), with the last frame it holds and the values the file now holds. Set
+  // before the first CommitFrame.
   using CommittedHook = std::function<void(std::int64_t frame, const Preferences& committed)>;
   void OnCommitted(CommittedHook hook);
 
