@@ -461,10 +461,8 @@ class CommittedValues : public Preferences {
 
 class SqlitePreferences::Writer {
  public:
-  // What the main thread logs: counts only grow, so it can tell a new failure from an old one.
+  // What the main thread logs: whether the last commit failed, and why.
   struct News {
-    std::size_t failures = 0;  // commits that failed, since the start
-    std::size_t successes = 0;
     std::string error;         // SQLite's message of the last failure
     std::size_t heldKeys = 0;  // changed keys kept after the last failure; 0 after a success
   };
@@ -559,10 +557,8 @@ class SqlitePreferences::Writer {
     lock.lock();
     busy_ = false;
     if (error.empty()) {
-      ++news_.successes;
       news_.heldKeys = 0;
     } else {
-      ++news_.failures;
       news_.error = error;
       news_.heldKeys = work.size();
       held_ = std::move(work);
