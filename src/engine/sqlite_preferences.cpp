@@ -534,7 +534,11 @@ class SqlitePreferences::Writer {
     held_.clear();
     std::int64_t frame = heldFrame_;
     for (Batch& batch : queue_) {
-      for (auto& [key, value] : batch.changes) work.insert_or_assign(key, std::move(value));
+      if (work.empty()) {
+        work = std::move(batch.changes);  // the usual case, one batch: no copy
+      } else {
+        for (auto& [key, value] : batch.changes) work.insert_or_assign(key, std::move(value));
+      }
       frame = batch.frame;
     }
     queue_.clear();
@@ -543,7 +547,8 @@ class SqlitePreferences::Writer {
     lock.unlock();
 
     const std::string error = work.empty() ? std::string() : database_->Commit(work);
-    if (error.empty() && !work.empty()) {
+    // The file's values are kept only for a hook, which is set before the first commit.
+    if (error.empty() && !work.empty() && hook) {
       for (auto& [key, value] : work) {
         if (value) {
           committed_.values.insert_or_assign(key, *value);
@@ -551,7 +556,7 @@ class SqlitePreferences::Writer {
           committed_.values.erase(it);
         }
       }
-      if (hook) hook(frame, committed_);
+      hook(frame, committed_);
     }
 
     lock.lock();
