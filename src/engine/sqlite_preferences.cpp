@@ -324,7 +324,8 @@ bool SqlitePreferences::Database::Check(Opened& opened) {
   const bool ran = Query("PRAGMA quick_check", [&](sqlite3_stmt* s) {
     if (verdict.empty()) verdict = ColumnText(s, 0);  // the first problem is enough to say why
   });
-  if (!ran) return Fail(opened, "cannot be checked");
+  // On a damaged page quick_check may name the problem and then fail itself: its words say more.
+  if (!ran && (verdict.empty() || verdict == "ok")) return Fail(opened, "cannot be checked");
   if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + OneLine(verdict) + ")");
   return true;
 }

@@ -322,14 +322,11 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
       // quick_check's verdict for a damaged page spans lines; the log line must not.
       {"a leaf page with cell offsets out of range",
        [&] {
-         {
-           auto store = Open();
-           for (int i = 0; i < 400; ++i) {
-             store->SetString("key " + std::to_string(i), std::string(200, 'a'));
-           }
-         }
+         Sql("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT "
+             "ROWID; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+             "400) INSERT INTO preferences SELECT 'key ' || i, printf('%.200c', 'a') FROM n;");
          std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
-         bytes.seekp(4096 * 4 + 8);
+         bytes.seekp(4096 * 4 + 8);  // the cell offsets of page 5, a leaf
          bytes.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
        },
        "quick_check: *** in database main ***; On tree page"},
