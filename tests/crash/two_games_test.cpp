@@ -54,16 +54,18 @@ std::int64_t StoredTokens(const fs::path& dataDir) {
 TEST(TwoGames, StartedAtOnceOnOneFolderOneIsRefusedAndNoTokenIsLost) {
   TempFolder folder;
   const fs::path data = folder / "data";
-  // Both from one shell line, so they start within a millisecond of each other.
+  // Both wait for one file and then start at once; each plays long enough to overlap the other
+  // however loaded the machine.
+  const std::string go = (folder / "go").string();
   std::string line;
   for (const char* name : {"a", "b"}) {
     const fs::path base = folder / name;
-    line += "(" + Game() + " --headless --bot --frames 3000 --seed " +
-            (name[0] == 'a' ? "3" : "4") + " --data-dir " + data.string() + " --report " +
-            base.string() + ".json >" + base.string() + ".out 2>&1; echo $? >" + base.string() +
-            ".status) & ";
+    line += "(while [ ! -e " + go + " ]; do sleep 0.001; done; " + Game() +
+            " --headless --bot --frames 60000 --seed " + (name[0] == 'a' ? "3" : "4") +
+            " --data-dir " + data.string() + " --report " + base.string() + ".json >" +
+            base.string() + ".out 2>&1; echo $? >" + base.string() + ".status) & ";
   }
-  ASSERT_EQ(test::RunCommand(line + "wait").status, 0);
+  ASSERT_EQ(test::RunCommand(line + "sleep 0.05; touch " + go + "; wait").status, 0);
   std::vector<int> statuses;
   std::string played;
   std::string refusal;
