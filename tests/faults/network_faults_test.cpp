@@ -303,7 +303,10 @@ TEST(NetworkFaultsTest, NoPumpWaitsOnTheCertificatesOrANameLookUp) {
     if (replies.size() == 6 && web.inFlight() == 0) break;
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_LT(longest, kLongestPump)
+  // Parsing that file took 1.8 s on the Pump's thread; a bound far below it and far above a busy
+  // machine's pauses keeps the test about the parse.
+  constexpr auto kLongestWithManyAuthorities = 500ms;
+  EXPECT_LT(longest, kLongestWithManyAuthorities)
       << std::chrono::duration<double, std::milli>(longest).count() << " ms";
   for (const auto& reply : replies) {
     EXPECT_TRUE(reply->done);
