@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame_input.h"
 #include "engine/layered_settings.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
-#include "platform/scene.h"
+#include "runtime/frame_input.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 
@@ -35,6 +35,7 @@ class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
+class PictureCache;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
@@ -116,6 +117,7 @@ class Engine {
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
   std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;

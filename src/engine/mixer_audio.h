@@ -5,7 +5,7 @@
 // [x] clips held by name as 16-bit mono PCM, converted to the device format the first time played
 //     (then only the converted copy is kept, at its exact size)
 // [x] a source: one channel for its voice, up to kMaxOneShots more for overlapping one-shots
-// [x] the switched-off rule of platform/audio.h, and `loop` read at the clip's end
+// [x] the switched-off rule of runtime/audio.h, and `loop` read at the clip's end
 // [x] what each source was asked to play, readable back for tests
 // [ ] streamed or compressed clips, [ ] 3D placement, [ ] fades, [ ] several mixers at a time
 //
@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/log.h"
+#include "runtime/audio.h"
 
 struct Mix_Chunk;
 
@@ -41,7 +41,9 @@ class AudioMixer {
   // that run many games in a row without sound, as the balance simulator does.
   struct Silent {};
   AudioMixer(Log& log, Silent);
-  ~AudioMixer();  // halts every channel and frees every chunk
+  // Halts every channel and frees every chunk; the device closes on a thread of its own, which
+  // the next mixer waits for.
+  ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
@@ -121,7 +123,7 @@ class MixerAudioSource : public AudioSource {
   // the switched-off rule ignored is prefixed "ignored ". Beyond kMaxRequests the oldest half goes.
   const std::vector<std::string>& requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
-  static constexpr std::size_t kMaxRequests = 4096;
+  static constexpr std::size_t kMaxRequests = 256;
 
  private:
   struct OneShot {
