@@ -195,7 +195,6 @@ void CurlWebRequests::StartLibrary() { StartCurlOnce(); }
 CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
     : options_(std::move(options)) {
   StartCurlOnce();
-  authorities_ = std::make_unique<Authorities>(options_.caFile);
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0)
     throw std::runtime_error(std::string("cannot start web requests: epoll: ") +
@@ -351,6 +350,9 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
     return reply;
   }
   transfer->https = IsHttps(url);
+  // Read at the first https request, so a program that makes none never pays for it.
+  if (transfer->https && !authorities_)
+    authorities_ = std::make_unique<Authorities>(options_.caFile);
   if (transfer->https && !authorities_->ready()) {
     waitingForAuthorities_.push_back(std::move(transfer));
   } else {

@@ -6,9 +6,9 @@
 // [x] https:// to any host, plain http:// only to this machine (a request elsewhere ends as a
 //     network error saying so), whichever channel asks
 // [x] a time-out on every request and a shorter one to connect; a cap on the reply's size
-// [x] the certificate authorities read once, on a thread of their own at start, and shared by
-//     every TLS connection: an https transfer waits for them outside any frame, and no handshake
-//     reads a bundle
+// [x] the certificate authorities read once, on a thread of their own at the first https
+//     request, and shared by every TLS connection: an https transfer waits for them outside any
+//     frame, and no handshake reads a bundle
 // [x] a warning at start when libcurl looks names up synchronously (that would stall a frame)
 // [x] a Pump costs by the sockets with news, not by the transfers in flight (epoll, libcurl's
 //     socket interface), and looks at most once a millisecond
