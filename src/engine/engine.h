@@ -1,7 +1,9 @@
 // The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
 // or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
 //
-// [x] SQLite preference store committed at the end of every frame, with a hook after each commit
+// [x] one game per data folder, refused at once with the holder named
+// [x] SQLite preference store handed its writes at the end of every frame, with a hook after each
+//     commit
 // [x] service settings from the command line, the environment and the settings file
 // [x] web requests moved on once per frame, before the frame's game code
 // [x] remote settings fetched at start-up and cached, else the cached copy, else the bundled file
@@ -28,6 +30,7 @@ namespace rotunda {
 
 class AnimationSystem;
 class CurlWebRequests;
+class DataFolderLock;
 class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
@@ -53,8 +56,11 @@ struct EngineOptions {
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   EnvironmentLookup environment;  // empty: the process's environment
   // Called after each commit of the preference store that reached the file (not after a frame
-  // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
-  std::function<void(const Preferences& committed)> afterCommit;
+  // with nothing to commit, nor after a failed commit), on the thread that committed (the
+  // store's writer; the engine's own thread at the end of the scene), with the
+  // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
+  // the file; empty: none. Crash tests log from it.
+  std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;
 };
 
 struct RunOptions {
@@ -76,7 +82,8 @@ struct RunResult {
 
 class Engine {
  public:
-  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use.
+  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use,
+  // and DataFolderInUse when another game holds the data folder.
   explicit Engine(EngineOptions options);
   ~Engine();
 
@@ -103,9 +110,9 @@ class Engine {
  private:
   RunResult RunHeadless(const RunOptions& run);
   RunResult RunWindow(const RunOptions& run);
-  void CommitPreferences();  // and tells afterCommit when it reached the file
 
   EngineOptions options_;
+  std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
   std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
@@ -121,6 +128,7 @@ class Engine {
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<FrameLoop> loop_;
+  std::int64_t frame_ = 0;  // frames run, the one under way included
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.

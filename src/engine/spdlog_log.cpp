@@ -1,6 +1,6 @@
 #include "engine/spdlog_log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -16,7 +16,10 @@ SpdlogLog::SpdlogLog(const std::filesystem::path& file, bool quiet) {
   sinks.push_back(console);
   if (!file.empty()) {
     try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), true));
+      // A new file each launch, the last ones kept beside it: the log of a session that
+      // crashed is still there after the next start.
+      sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+          file.string(), kMostBytesPerFile, kKeptFiles - 1, true));
     } catch (const spdlog::spdlog_ex& e) {
       std::cerr << "rotunda: cannot write the log file " << file << ": " << e.what() << "\n";
     }

@@ -55,6 +55,12 @@ TEST(CommandLine, BadArgumentsFailWithStatusTwoAndSayWhich) {
       {"--settings /no/such/settings.json", "/no/such/settings.json"},
       {"--ca-file /no/such/ca.pem", "/no/such/ca.pem"},
       {"--time-url", "--time-url"},
+      // Values past their type's range or not numbers at all, which a lax conversion lets by.
+      {"--frame-time nan", "--frame-time"},
+      {"--frame-time inf", "--frame-time"},
+      {"--seed 18446744073709551616", "--seed"},
+      {"--frames 99999999999999999999", "--frames"},
+      {"--frames 1.5", "--frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -124,6 +130,9 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
   const fs::path dir = TempDir("settings");
   const fs::path badFile = dir / "bad.json";
   std::ofstream(badFile) << "{\"web\": {\"timeout\": }}";
+  // Read by a component as the scene loads, after the engine has started.
+  const fs::path wrongType = dir / "wrong-type.json";
+  std::ofstream(wrongType) << R"({"ads": {"appKey": ["0badc0de"]}})";
   struct Case {
     std::string environment;  // before the program, as for env(1)
     std::string args;
@@ -133,6 +142,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
       {"", "--set web.timeout=ten", {"web.timeout", "--set", "ten"}},
       {"ROTUNDA_WEB_TIMEOUT=abc", "", {"web.timeout", "ROTUNDA_WEB_TIMEOUT"}},
       {"", "--settings " + badFile.string(), {badFile.string() + ":1:21"}},
+      {"", "--settings " + wrongType.string(), {"ads.appKey", wrongType.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + c.args);
@@ -142,6 +152,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
     EXPECT_EQ(r.status, 1) << r.output;
     for (const std::string& mention : c.mentions)
       EXPECT_NE(r.output.find(mention), std::string::npos) << mention << " in: " << r.output;
+    EXPECT_EQ(r.output.find("0badc0de"), std::string::npos) << "a secret shown: " << r.output;
   }
   fs::remove_all(dir);
 }

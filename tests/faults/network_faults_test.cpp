@@ -2,6 +2,7 @@
 // themselves, the remote settings at start-up, and the time service and the analytics upload
 // while real frames run. A fault ends as a network error or an answer as it should, no frame or
 // Pump waits on it, and each failed request says so in one log line that names its channel.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,6 +265,52 @@ TEST(NetworkFaultsTest, TheRemoteSettingsFallBackToTheCacheWithOneLineSayingWhat
     EXPECT_NE(problems[0].find("remote settings"), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
     EXPECT_TRUE(log.Contains("remote settings: using")) << Joined(log.lines);
+  }
+}
+
+// Each new TLS connection once parsed every trusted certificate inside the Pump that moved it
+// on: the system's bundle cost tens of milliseconds a connection. A CA file forty times that
+// bundle makes any such parse far longer than a Pump may take; read once off the frame, it holds
+// up no Pump however many connections start. Names are looked up on the resolver's threads.
+TEST(NetworkFaultsTest, NoPumpWaitsOnTheCertificatesOrANameLookUp) {
+  EXPECT_NE(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS, 0)
+      << "libcurl looks names up on the calling thread";
+  const char* bundle = curl_version_info(CURLVERSION_NOW)->cainfo;
+  const std::string certificates = bundle ? ReadText(bundle) : "";
+  if (certificates.find("BEGIN CERTIFICATE") == std::string::npos)
+    GTEST_SKIP() << "no system certificate bundle to copy";
+  TempFolder folder;
+  const fs::path caFile = folder / "many-authorities.pem";
+  {
+    std::ofstream out(caFile);
+    for (int copy = 0; copy < 40; ++copy) out << certificates;
+  }
+  FaultServer server(Fault::NeverAnswers);  // takes the handshake's first bytes, then waits
+  std::string https = server.Url("/time.php");
+  https.replace(0, 4, "https");
+  RecordingLog log;
+  const auto settings = SettingsWith({{"web.timeout", "1"}, {"web.caFile", caFile.string()}}, log);
+  CurlWebRequests web(WebRequestOptionsFrom(*settings), log);
+  std::vector<std::shared_ptr<const WebReply>> replies;
+  Clock::duration longest{};
+  const Clock::time_point start = Clock::now();
+  for (int frame = 0; Clock::now() - start < kGiveUpAfter; ++frame) {
+    // A new connection every few frames, as the game's channels start theirs.
+    if (frame % 50 == 0 && replies.size() < 6) replies.push_back(web.Get(https));
+    const Clock::time_point before = Clock::now();
+    web.Pump();
+    longest = std::max(longest, Clock::now() - before);
+    if (replies.size() == 6 && web.inFlight() == 0) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  // Parsing that file took 1.8 s on the Pump's thread; a bound far below it and far above a busy
+  // machine's pauses keeps the test about the parse.
+  constexpr auto kLongestWithManyAuthorities = 500ms;
+  EXPECT_LT(longest, kLongestWithManyAuthorities)
+      << std::chrono::duration<double, std::milli>(longest).count() << " ms";
+  for (const auto& reply : replies) {
+    EXPECT_TRUE(reply->done);
+    EXPECT_TRUE(reply->networkError) << "a server that never finishes the handshake";
   }
 }
 

@@ -209,6 +209,10 @@ TEST(TimeManager, ReadsOnlyADateSlashATimeOfDay) {
       {"2024-01-05/24:00:00", "the time of day"},
       {"2024-01-05/1.02:00:00", "not within one day"},
       {"2024-01-05/-01:00:00", "not within one day"},
+      // The reply goes into the log: its control bytes (a terminal's escapes, a line break that
+      // would forge a log line) show escaped.
+      {"\x1b]0;owned\x07-01-05/07:03:09", "\"\\x1b]0;owned\\x07-01-05\" is not"},
+      {"first line\n12:00:00 ERROR forged line", "\\x0a12:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -218,6 +222,8 @@ TEST(TimeManager, ReadsOnlyADateSlashATimeOfDay) {
     } else {
       ASSERT_TRUE(problem);
       EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+      for (const char byte : *problem)
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "a control byte in: " << *problem;
     }
   }
 }
