@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -42,9 +43,20 @@ using test::FaultServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTimeOutSeconds = 1.0;  // web.timeout in every case: short, so the file is quick
-// A Pump takes well under a millisecond, a few with long replies pouring in; one that waited on
-// a socket would take the time-out.
+// A Pump's work takes well under a millisecond, a few with long replies pouring in; one that
+// waited on a socket would take the time-out, which the wall-clock bound catches (it leaves room
+// for a loaded machine's waits for a core).
 constexpr auto kLongestPump = 50ms;
+constexpr auto kLongestPumpWall = 500ms;
+
+// The work a Pump does, as this thread's CPU time: on a loaded machine the wall clock also counts
+// the time the thread waited for a core, which says nothing about the Pump.
+Clock::duration ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                     std::chrono::nanoseconds(now.tv_nsec));
+}
 constexpr auto kLongestFrame = 250ms;  // a whole game frame, sanitizers included
 constexpr auto kGiveUpAfter = 10s;     // real time, for a run of frames that never settles
 
@@ -138,11 +150,13 @@ TEST(NetworkFaultsTest, EachFaultEndsAsANetworkErrorOrAnAnswerAndNoPumpWaitsOnIt
     transfers.push_back({&c, "GET", web.Get(url)});
     transfers.push_back({&c, "POST", web.Post(url, R"({"a":1})", {{"Accept", "*/*"}})});
   }
-  Clock::duration longestPump{};
+  Clock::duration longestPump{}, longestPumpWall{};
   for (std::size_t ended = 0; ended < transfers.size() && Clock::now() - start < kGiveUpAfter;) {
-    const Clock::time_point before = Clock::now();
+    const Clock::duration before = ThreadCpuTime();
+    const Clock::time_point beforeWall = Clock::now();
     web.Pump();
-    longestPump = std::max(longestPump, Clock::now() - before);
+    longestPump = std::max(longestPump, ThreadCpuTime() - before);
+    longestPumpWall = std::max(longestPumpWall, Clock::now() - beforeWall);
     for (InFlight& t : transfers) {
       if (t.endedAfter >= 0.0 || !t.reply->done) continue;
       t.endedAfter = SecondsSince(start);
@@ -152,7 +166,9 @@ TEST(NetworkFaultsTest, EachFaultEndsAsANetworkErrorOrAnAnswerAndNoPumpWaitsOnIt
   }
 
   EXPECT_LT(longestPump, kLongestPump)
-      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms";
+      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms of work";
+  EXPECT_LT(longestPumpWall, kLongestPumpWall)
+      << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
   EXPECT_EQ(web.inFlight(), 0u);
   for (const InFlight& t : transfers) {
     const Case& c = *t.c;
@@ -193,16 +209,20 @@ TEST(NetworkFaultsTest, SeveralFastLongRepliesAtOnceNeverHoldUpAPump) {
   FaultServer server(Fault::Huge);
   std::vector<std::shared_ptr<const WebReply>> replies;
   for (int i = 0; i < 10; ++i) replies.push_back(web.Get(server.Url("/huge")));
-  Clock::duration longestPump{};
+  Clock::duration longestPump{}, longestPumpWall{};
   const Clock::time_point start = Clock::now();
   while (web.inFlight() > 0 && Clock::now() - start < kGiveUpAfter) {
-    const Clock::time_point before = Clock::now();
+    const Clock::duration before = ThreadCpuTime();
+    const Clock::time_point beforeWall = Clock::now();
     web.Pump();
-    longestPump = std::max(longestPump, Clock::now() - before);
+    longestPump = std::max(longestPump, ThreadCpuTime() - before);
+    longestPumpWall = std::max(longestPumpWall, Clock::now() - beforeWall);
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_LT(longestPump, kLongestPump)
-      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms";
+      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms of work";
+  EXPECT_LT(longestPumpWall, kLongestPumpWall)
+      << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
   // The cap ends them all in a fraction of a second; a transfer left hanging ends at the time-out.
   EXPECT_LT(SecondsSince(start), 2.0);
   for (const auto& reply : replies) {

@@ -135,6 +135,9 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       << R"({"tune": {"max_hits_of_door": [5, 2]}, "target": {"bossBeaten.1": 0.3}})";
   const fs::path unknown = folder.path() / "unknown.json";
   std::ofstream(unknown) << R"({"tune": {"no_such_key": [1, 2]}, "target": {"bossBeaten.1": 0.3}})";
+  const fs::path outside = folder.path() / "outside.json";
+  std::ofstream(outside)
+      << R"({"tune": {"room_spindle_speed": [10, 5000]}, "target": {"bossBeaten.1": 0.3}})";
   const fs::path figure = folder.path() / "figure.json";
   std::ofstream(figure) << R"({"tune": {"max_hits_of_door": [2, 5]}, "target": {"fun": 1}})";
   const Case cases[] = {
@@ -155,6 +158,7 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       {"--tune " + target.string(), "tune.max_hits_of_door: expected [low, high] with low < high"},
       {"--tune " + unknown.string(), "tune.no_such_key: not a number key"},
       {"--tune " + figure.string(), "no figure \"fun\""},
+      {"--tune " + outside.string(), "tune.room_spindle_speed: the game refuses 5000"},
       {"--tune " + target.string() + " --runs 5", "--tune takes --runs from the target file"},
       {"--runs 10 --compare " + bad.string() + " " + bad.string() + " --remote-settings " +
            bad.string(),
