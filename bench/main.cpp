@@ -340,7 +340,7 @@ std::vector<Figure> MakeFigures(const std::map<std::string, Measured>& measured,
                       f.Ratio("BM_FrameOfPlay", "BM_BareBox2DWorldOfPlay"), "x", 2.0, false, "< 2");
     if (x.note.empty()) {
       const auto bodies = f.MedianCounter("BM_BareBox2DWorldOfPlay", "box2dBodies");
-      x.note = "Engine::RunFrame in a run " + Us(play) + " (CPU " +
+      x.note = "Engine::Frame in a run " + Us(play) + " (CPU " +
                Us(f.MedianCpuSeconds("BM_FrameOfPlay")) +
                "; the rest waits on the store's fsyncs)" + "; bare b2World " + Us(bare) + " (" +
                (bodies ? Fixed(*bodies, 0) : std::string("?")) + " bodies, 0.02 s steps at 60 fps)";

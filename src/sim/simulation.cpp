@@ -306,13 +306,13 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   play.claimTimedRewards = false;
   Bot bot(objects, seed, play);
 
-  engine.scene().Load();
-  const auto frames = static_cast<std::int64_t>(std::ceil(options.maxMinutes * 60.0 / kFrameTime));
-  std::int64_t f = 1;
-  for (; f <= frames && !probe->over(); ++f) {
-    engine.input().BeginFrame();
-    bot.BeforeFrame(f, engine.input());
-    engine.RunFrame(kFrameTime);
+  RunOptions run;
+  run.headless = true;
+  run.frameTime = kFrameTime;
+  run.frames = static_cast<std::int64_t>(std::ceil(options.maxMinutes * 60.0 / kFrameTime));
+  run.beforeFrame = [&bot](std::int64_t f, FrameInput& input) { bot.BeforeFrame(f, input); };
+  engine.Start(run);
+  while (!probe->over() && engine.Frame()) {
   }
   RunLine line = probe->line();
   line.seed = seed;
