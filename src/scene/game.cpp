@@ -42,27 +42,7 @@ constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
 
 }  // namespace
 
-void ResetGameStatics() {
-  Player::isHitted = false;
-  Player::isDead = false;
-  Player::isDestroyDoor = false;
-  Player::isShooting = false;
-  MainMenu::mainMenu = nullptr;
-  PlayerPool::playerPool = nullptr;
-  AudioManager::audioManager = nullptr;
-  BossPool::bossPool = nullptr;
-  CharacterIconPool::charsIconPool = nullptr;
-  BossIconPool::bossIconPool = nullptr;
-  AdsInitialization::numOfGameOpen = 0;
-  RewardedAd::rewardedAd = nullptr;
-  RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
-  InterstatialAds::interstatialAds = nullptr;
-  IAPManager::iAPManager = nullptr;
-  TimeManager::sharedInstance = nullptr;
-}
-
 Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
-  ResetGameStatics();
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log())
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});

@@ -22,11 +22,6 @@ class RunStatistics;
 class SdlHaptics;
 class TestAdMediation;
 
-// The game's static instances and flags as at the program's start. A game calls it when it is
-// built: a second game in one process (a benchmark's sessions, the tests' scenes) would otherwise
-// begin with the last one's flags, a shot under way or a lost run.
-void ResetGameStatics();
-
 struct GameOptions {
   // false: no audio device, no clips and no haptic device, for games played without a person
   // (the scene's sources keep their state silently; vibrations are counted)

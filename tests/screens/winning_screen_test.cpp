@@ -99,7 +99,6 @@ struct WinScene {
   RecordingAudioSource* music = static_cast<RecordingAudioSource*>(s.audio->musicPlayer);
 
   WinScene() {
-    CharacterIconPool::charsIconPool = nullptr;
     Services services = s.scene.services();
     services.adMediation = &ads;
     s.scene.SetServices(services);
@@ -107,7 +106,6 @@ struct WinScene {
     BuildCatalogue();
     BuildScreen();
   }
-  ~WinScene() { CharacterIconPool::charsIconPool = nullptr; }
   WinScene(const WinScene&) = delete;
   WinScene& operator=(const WinScene&) = delete;
 
@@ -413,6 +411,7 @@ TEST(WinningScreen, TheRateUsDialogIsOfferedByTheLaunchNumber) {
     w.Open({0, 0, 0});
     w.screen->PickAnotherCard();  // a re-deal offers again
     EXPECT_EQ(w.s.rateUs.shown, c.shown);
+    AdsInitialization::numOfGameOpen = 0;  // set by hand, so no component clears it
   }
 }
 

@@ -19,6 +19,12 @@ std::string RewardedAd::REWARDED_INSTANCE_ID = "0";
 RewardedAd::AdPlace RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
 RewardedAd* RewardedAd::rewardedAd = nullptr;
 
+RewardedAd::~RewardedAd() {
+  if (rewardedAd != this) return;
+  rewardedAd = nullptr;
+  adPlace = AdPlace::EarnCoins;
+}
+
 namespace {
 
 constexpr int kEarnedTokens = 50;

@@ -26,6 +26,14 @@ namespace rotunda {
 
 MainMenu* MainMenu::mainMenu = nullptr;
 
+MainMenu::~MainMenu() {
+  if (mainMenu == this) mainMenu = nullptr;
+  Player::isHitted = false;
+  Player::isDead = false;
+  Player::isDestroyDoor = false;
+  Player::isShooting = false;
+}
+
 namespace {
 
 constexpr int kRoomReward = 40;           // tokens per passed room

@@ -32,39 +32,42 @@ class MainMenu : public Component {
   // Scene arrays switched by index: icons[1] opens the catalogue (its first child is the "new"
   // mark); panels[0] modal backdrop, [2] pause panel, [4] best-score panel (first child holds the
   // text), [5] gift panel; screens[0] lose screen, [1] winning screen, [2] secret-character screen.
-  std::vector<SceneObject*> icons;    // not owned
-  std::vector<SceneObject*> panels;   // not owned
-  std::vector<SceneObject*> screens;  // not owned
-  Canvas* canvas = nullptr;           // not owned; plane distance 5 covers the room, 100 in play
-  Image* background = nullptr;        // not owned; the picture behind the rooms
-  std::string backgroundSprite;       // the menu's background picture
-  RoomMan* roomMan = nullptr;         // not owned
+  std::vector<SceneObject*> icons;      // not owned
+  std::vector<SceneObject*> panels;     // not owned
+  std::vector<SceneObject*> screens;    // not owned
+  Canvas* canvas = nullptr;             // not owned; plane distance 5 covers the room, 100 in play
+  Image* background = nullptr;          // not owned; the picture behind the rooms
+  std::string backgroundSprite;         // the menu's background picture
+  RoomMan* roomMan = nullptr;           // not owned
   WorldText* hitsPercentage = nullptr;  // not owned; the floating hit text, with an Animator
-  Text* reward = nullptr;             // not owned; shows tokens
-  Image* stage = nullptr;             // not owned; stage bar (fill); first child's Text: roomNum
-  Image* hudScreenIcons = nullptr;    // not owned; clear in the menu, black at 0.25 in a run
-  SceneObject* pauseButton = nullptr; // not owned
+  Text* reward = nullptr;               // not owned; shows tokens
+  Image* stage = nullptr;               // not owned; stage bar (fill); first child's Text: roomNum
+  Image* hudScreenIcons = nullptr;      // not owned; clear in the menu, black at 0.25 in a run
+  SceneObject* pauseButton = nullptr;   // not owned
 
   bool isGameInBackground = false;  // the menu or lose screen covers the game; taps ignored
   bool isPaused = false;
-  bool isPlayerWon = false;  // the door or boss is broken and the room is being left
-  bool isBossLevel = false;  // only ever cleared
-  bool fightBoss = false;    // a boss fight is under way; nothing reads it
-  float hits = 0.0f;         // hit points dealt to the current door or boss
-  float maxHits = 0.0f;      // hit points that break a door or beat a boss
+  bool isPlayerWon = false;       // the door or boss is broken and the room is being left
+  bool isBossLevel = false;       // only ever cleared
+  bool fightBoss = false;         // a boss fight is under way; nothing reads it
+  float hits = 0.0f;              // hit points dealt to the current door or boss
+  float maxHits = 0.0f;           // hit points that break a door or beat a boss
   float maxHitsIncrement = 0.0f;  // added to maxHits after each beaten boss
-  int roomNum = 1;           // room number on the stage bar, 1 at the start of a run
-  int NumofLevelLoss = 0;    // losses in the current room
-  int tokens = 0;            // the balance; mirrored in "CurrentTokens"
-  int bestLevelReward = 0;   // mirrored in "BestScore"
-  Player* player = nullptr;  // not owned; the character in play
-  Boss* boss = nullptr;      // nothing uses it; the current boss is RoomMan::boss
-  int numOfGames = 0;        // runs started, mirror of "NUM-OF-GAMES"
-  int numOfDefeatedBosses = 0;  // since the application started; never saved or reset
-  int counter = 0;           // nothing reads or writes it
+  int roomNum = 1;                // room number on the stage bar, 1 at the start of a run
+  int NumofLevelLoss = 0;         // losses in the current room
+  int tokens = 0;                 // the balance; mirrored in "CurrentTokens"
+  int bestLevelReward = 0;        // mirrored in "BestScore"
+  Player* player = nullptr;       // not owned; the character in play
+  Boss* boss = nullptr;           // nothing uses it; the current boss is RoomMan::boss
+  int numOfGames = 0;             // runs started, mirror of "NUM-OF-GAMES"
+  int numOfDefeatedBosses = 0;    // since the application started; never saved or reset
+  int counter = 0;                // nothing reads or writes it
 
   static MainMenu* mainMenu;  // the one instance, set at creation
 
+  // Clears mainMenu when it is this one, and Player's flags: they are the state of the runs this
+  // menu starts, and a later game begins with none.
+  ~MainMenu() override;
   void Awake() override;      // registers, restores the chosen character, creates screens[1]
   void OnEnable() override;   // shows the menu and prepares a fresh run
   void OnDisable() override;  // isGameInBackground := false

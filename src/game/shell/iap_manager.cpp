@@ -11,6 +11,10 @@ namespace rotunda {
 
 IAPManager* IAPManager::iAPManager = nullptr;
 
+IAPManager::~IAPManager() {
+  if (iAPManager == this) iAPManager = nullptr;
+}
+
 void IAPManager::Awake() { iAPManager = this; }
 
 void IAPManager::PurchaseCoins(int value) {

@@ -10,6 +10,7 @@ class IAPManager : public Component {
  public:
   static IAPManager* iAPManager;  // the instance, set at creation
 
+  ~IAPManager() override;  // clears iAPManager when it is this one
   void Awake() override;
 
   void PurchaseCoins(int value);
