@@ -291,12 +291,9 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   Game game(engine, GameOptions{.devices = false});
 
   const GameObjects& objects = game.objects();
-  auto* probe = engine.scene().CreateObject("Run Probe")->AddComponent<RunProbe>();
-  probe->mainMenu = objects.mainMenu;
-  probe->roomMan = objects.roomMan;
-  probe->loseScreen = objects.loseScreen;
-  probe->winningScreen = objects.winningScreen;
-  probe->overAtLoss = options.continueChance == 0.0;
+  RunProbe probe;
+  probe.overAtLoss = options.continueChance == 0.0;
+  game.runEvents().Listen(&probe);
 
   BotOptions play;
   play.lateChance = BotOptions::LateChanceOfSkill(options.skill);
@@ -312,14 +309,14 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   run.frames = static_cast<std::int64_t>(std::ceil(options.maxMinutes * 60.0 / kFrameTime));
   run.beforeFrame = [&bot](std::int64_t f, FrameInput& input) { bot.BeforeFrame(f, input); };
   engine.Start(run);
-  while (!probe->over() && engine.Frame()) {
+  while (!probe.over() && engine.Frame()) {
   }
-  RunLine line = probe->line();
+  RunLine line = probe.line();
   line.seed = seed;
   line.skill = options.skill;
-  line.capped = !probe->over();
-  if (line.capped && probe->started() && line.wallLosses.empty())
-    line.secondsPlayed = engine.scene().time() - probe->startTime();
+  line.capped = !probe.over();
+  if (line.capped && probe.started() && line.wallLosses.empty())
+    line.secondsPlayed = engine.scene().time() - probe.startTime();
   if (line.character.empty() && objects.mainMenu->player)
     line.character = objects.mainMenu->player->playerName;
   if (played) played(line);

@@ -118,7 +118,7 @@ void RewardedAd::RewardedVideoAdClickedEvent(const AdPlacement& placement) {
 void RewardedAd::Pay(AdPlace place) {
   switch (place) {
     case AdPlace::EarnCoins:
-      IAPManager::iAPManager->PurchaseCoins(kEarnedTokens);
+      IAPManager::iAPManager->PurchaseCoins(kEarnedTokens, TokenSource::Video);
       break;
     case AdPlace::UnlockLegendaryCharacter: {
       // Found only while it shows: a reward that arrives after the panel closed counts nothing.

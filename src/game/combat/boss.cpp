@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -187,6 +188,8 @@ void Boss::PassBossLevel() {
 
   menu.tokens += bossReward + kBossPrize;
   roomMan.NumberOfPassedBosses += 1;
+  TellRunEvent(*this, RunEventKind::BossBeaten, menu.roomNum);
+  TellTokensEarned(*this, menu.roomNum, bossReward + kBossPrize, TokenSource::Boss);
 
   SwitchOnAt(menu.screens, 1);
   // PassLevel has already listed this boss if it is new; a known boss checks the count again.

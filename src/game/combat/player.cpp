@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/door.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
@@ -13,6 +14,7 @@
 #include "platform/haptics.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -66,9 +68,12 @@ void Player::OnCollisionEnter2D(const Collision2D& collision) {
       if (auto* shake = camera->GetComponent<ShakeTest>()) shake->SHAKEMESOFT();
     isHitted = true;
     hitNum += 1;
+    const Door* door = tag == "Door" ? collision.gameObject->GetComponent<Door>() : nullptr;
+    TellRunEvent(*this, RunEventKind::DoorHit, RoomInPlay(), door ? NameOf(door->strength) : tag);
   } else if (tag == "Wall") {
     isHitted = true;
     lives -= 1;
+    TellRunEvent(*this, RunEventKind::WallHit, RoomInPlay());
     if (lives <= 0) {
       StopPlay();
       Invoke([this] { Lose(); }, kLoseDelay);
@@ -98,6 +103,7 @@ void Player::ReverseMovement() {
 }
 
 void Player::StopPlay() {
+  if (!isDead) TellRunEvent(*this, RunEventKind::RunLost, RoomInPlay());
   isDead = true;
   body2D->SetVelocity({0.0f, 0.0f});
 }

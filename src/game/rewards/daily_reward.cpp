@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -284,6 +285,7 @@ void DailyReward::PayTokens(const RewardRange& range, const char* exclamation) {
   const int amount = services().random->Range(range.min, range.max + 1);
   MainMenu& menu = *MainMenu::mainMenu;
   menu.tokens += amount;
+  TellTokensEarned(*this, menu.roomNum, amount, TokenSource::DailyReward);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   rewardText->text = "You earned " + std::to_string(amount) + " tokens" + exclamation;

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -169,6 +170,7 @@ void GiftGaining::PayTokens() {
     return;
   }
   menu->tokens += kGiftTokens;
+  TellTokensEarned(*this, menu->roomNum, kGiftTokens, TokenSource::Gift);
   if (menu->reward) menu->reward->text = std::to_string(menu->tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu->tokens);
 }

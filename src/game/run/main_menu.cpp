@@ -20,11 +20,14 @@
 #include "platform/preferences.h"
 #include "platform/rate_us.h"
 #include "platform/remote_settings.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
 
 MainMenu* MainMenu::mainMenu = nullptr;
+
+int RoomInPlay() { return MainMenu::mainMenu ? MainMenu::mainMenu->roomNum : 0; }
 
 MainMenu::~MainMenu() {
   if (mainMenu == this) mainMenu = nullptr;
@@ -94,6 +97,7 @@ void MainMenu::OnEnable() {
   ActivatePanels(false);
   InitializeGamePlay();
   isGameInBackground = true;
+  TellRunEvent(*this, RunEventKind::MenuShown);
 }
 
 void MainMenu::OnDisable() { isGameInBackground = false; }
@@ -174,6 +178,7 @@ void MainMenu::StartGamePlay() {
   gameObject()->SetActive(false);  // OnDisable clears isGameInBackground
   hudScreenIcons->color = {0.0f, 0.0f, 0.0f, 0.25f};
   CheckGamePlayDaysNumber();
+  TellRunEvent(*this, RunEventKind::RunStarted, roomNum, player ? player->playerName : "");
 }
 
 void MainMenu::CheckGamePlayDaysNumber() {
@@ -201,6 +206,7 @@ void MainMenu::PassLevel() {
   Player::isShooting = false;
   hits = 0.0f;
   NumofLevelLoss = 0;
+  TellRunEvent(*this, RunEventKind::RoomPassed, roomNum);
 
   if (roomMan->hasBoss) {
     PassBossRoom();
@@ -210,6 +216,7 @@ void MainMenu::PassLevel() {
     if ((roomNum == 20 || roomNum == 40) && BossPool::bossPool)
       BossPool::bossPool->isSecretBoss = true;
     tokens += kRoomReward;
+    TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
   }
 
   roomNum += 1;
@@ -224,6 +231,7 @@ void MainMenu::PassLevel() {
 
 void MainMenu::PassBossRoom() {
   tokens += kRoomReward;
+  TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
   BossPool* bossPool = BossPool::bossPool;
   if (Boss* beaten = roomMan->boss; beaten && bossPool) {
     // Listed before PassBossLevel, so its count of distinct bosses includes a first win.

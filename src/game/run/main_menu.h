@@ -91,4 +91,7 @@ class MainMenu : public Component {
   void PassBossRoom();
 };
 
+// The room number of the run in play (MainMenu::mainMenu's); 0 without a menu.
+int RoomInPlay();
+
 }  // namespace rotunda

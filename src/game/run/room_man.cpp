@@ -9,6 +9,7 @@
 #include "game/run/room.h"
 #include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/run_events.h"
 
 namespace rotunda {
 
@@ -56,6 +57,7 @@ void RoomMan::TransitionRoom() {
   PlaceBoss();
   log.Info("Level: " + std::to_string(levelNum) + " Going In");
   CopyFromRoom();
+  if (hasBoss) TellRunEvent(*this, RunEventKind::BossReached, RoomInPlay());
 }
 
 void RoomMan::ContinuePlaying() { CopyFromRoom(); }

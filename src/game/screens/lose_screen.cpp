@@ -13,6 +13,7 @@
 #include "platform/ad_mediation.h"
 #include "platform/analytics_tracker.h"
 #include "platform/color.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -112,6 +113,7 @@ void LoseScreen::ContinueLevel() {
   menu.hits = 0.0f;
   menu.roomMan->ContinuePlaying();
   Player::ContinuePlay();
+  TellRunEvent(*this, RunEventKind::Continued, menu.roomNum);
 }
 
 void LoseScreen::BackToMainMenu() {

@@ -23,6 +23,7 @@
 #include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/rate_us.h"
+#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {
@@ -222,6 +223,7 @@ void WinningScreen::SetPickedAnotherCard(bool value) { pickedAnotherCard = value
 Routine WinningScreen::UnlockCharacter(SceneObject* card) {
   const auto dealt = cardsDictionary.find(card);
   if (dealt == cardsDictionary.end()) co_return;  // not a card of this deal: nothing to turn
+  TellRunEvent(*this, RunEventKind::CardTurned, RoomInPlay());
 
   CharacterIcon* entry = nullptr;
   const char* rarityName = "Common";
@@ -349,6 +351,7 @@ void WinningScreen::PurchaseCharacter(SceneObject* panel) {
   shadedPanel->SetActive(true);
   log.Info("SHADED PANEL IS OPEN");
   menu.tokens -= kCharacterPrice;
+  TellTokensSpent(*this, menu.roomNum, kCharacterPrice);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   if (menu.tokens < kCharacterPrice) unlockCharBtn->interactable = false;

@@ -17,9 +17,10 @@ IAPManager::~IAPManager() {
 
 void IAPManager::Awake() { iAPManager = this; }
 
-void IAPManager::PurchaseCoins(int value) {
+void IAPManager::PurchaseCoins(int value, TokenSource source) {
   MainMenu& menu = *MainMenu::mainMenu;
   menu.tokens += value;
+  TellTokensEarned(*this, menu.roomNum, value, source);
   menu.reward->text = std::to_string(menu.tokens);
   Preferences& preferences = *services().preferences;
   preferences.SetInt(saved::kCurrentTokens.name, menu.tokens);
