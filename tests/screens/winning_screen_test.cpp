@@ -391,7 +391,6 @@ TEST(WinningScreen, TheWinAndAnUnlockAreReportedToEveryChannelInOrder) {
                                       "own:LevelCompleted"}));
   channels.order.clear();
   w.Press(0);
-  QuillonAnalytics::instance = nullptr;
   EXPECT_EQ(channels.order,
             (std::vector<std::string>{"tracker", "attribution:Character_unlocked",
                                       "analytics:Character Unlocked", "own:CharacterUnlocked"}));
