@@ -10,6 +10,7 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/shake_test.h"
 #include "platform/animation.h"
@@ -17,7 +18,6 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

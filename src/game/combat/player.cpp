@@ -7,6 +7,7 @@
 #include "game/combat/door.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
@@ -14,7 +15,6 @@
 #include "platform/haptics.h"
 #include "platform/input.h"
 #include "platform/physics.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

@@ -12,12 +12,12 @@
 #include "game/collection/character_icon.h"
 #include "game/rewards/time_manager.h"
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/screens/winning_screen.h"
 #include "game/state/saved_state.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

@@ -8,12 +8,12 @@
 
 #include "game/collection/secret_character_mission.h"
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

@@ -13,6 +13,7 @@
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -20,7 +21,6 @@
 #include "platform/preferences.h"
 #include "platform/rate_us.h"
 #include "platform/remote_settings.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

@@ -7,9 +7,9 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
+#include "game/run/run_events.h"
 #include "platform/animation.h"
 #include "platform/log.h"
-#include "platform/run_events.h"
 
 namespace rotunda {
 

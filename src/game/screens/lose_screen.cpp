@@ -9,11 +9,11 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "platform/ad_mediation.h"
 #include "platform/analytics_tracker.h"
 #include "platform/color.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

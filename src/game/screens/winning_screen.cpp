@@ -15,6 +15,7 @@
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/state/saved_state.h"
 #include "platform/ad_mediation.h"
@@ -23,7 +24,6 @@
 #include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/rate_us.h"
-#include "platform/run_events.h"
 #include "platform/ui.h"
 
 namespace rotunda {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
