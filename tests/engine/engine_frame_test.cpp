@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "platform/animation.h"
-#include "platform/physics.h"
 #include "platform/preferences.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "runtime/animation.h"
+#include "runtime/physics.h"
+#include "runtime/routine.h"
+#include "runtime/ui.h"
 #include "support/recorder.h"
 #include "support/temp_folder.h"
 

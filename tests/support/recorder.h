@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame_loop.h"
-#include "platform/scene.h"
+#include "runtime/frame_loop.h"
+#include "runtime/scene.h"
 
 namespace rotunda::test {
 

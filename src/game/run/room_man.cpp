@@ -8,8 +8,8 @@
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
 #include "game/run/run_events.h"
-#include "platform/animation.h"
 #include "platform/log.h"
+#include "runtime/animation.h"
 
 namespace rotunda {
 

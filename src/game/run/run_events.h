@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/run_events.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

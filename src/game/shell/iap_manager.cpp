@@ -6,7 +6,7 @@
 #include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

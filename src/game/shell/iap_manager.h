@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/run_events.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 
