@@ -1,6 +1,7 @@
-// One whole frame through the engine's one-frame step, as every host runs it: the pending
-// Starts, the UI press, the fixed step with its physics contact, Update, the due routines, the
-// animation's clip event and the end-of-frame commit, in that order.
+// One whole frame through the engine's one-frame step, as every host runs it: the UI press (a
+// button acts on the release of a press begun the frame before), the fixed step with its physics
+// contact, Update, the due routines, the animation's clip event and the end-of-frame commit, in
+// that order.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -50,7 +51,7 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
     log.push_back("Play.Press");
     scene.services().preferences->SetInt("Pressed", 1);
   });
-  // Two boxes that overlap: they touch in the first physics step.
+  // Two boxes that overlap: they touch in the first physics step after the box's collider is on.
   SceneObject* ball = scene.CreateObject("Ball");
   ball->SetTag("Ball");
   ball->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
@@ -59,10 +60,14 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   SceneObject* box = scene.CreateObject("Box");
   box->SetTag("Box");
   box->SetLocalPosition({0.4f, 0.0f, 0.0f});
-  box->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+  auto* boxCollider = box->AddComponent<BoxCollider2D>();
+  boxCollider->size = {0.5f, 0.5f};
+  boxCollider->SetEnabled(false);
   box->AddComponent<Recorder>(&log);
   // A clip shorter than the frame: its end event comes in this frame's animation update.
-  auto* animator = scene.CreateObject("Flash")->AddComponent<Animator>();
+  SceneObject* flashObject = scene.CreateObject("Flash");
+  flashObject->SetActive(false);
+  auto* animator = flashObject->AddComponent<Animator>();
   AnimatorState flash;
   flash.name = "Flash";
   flash.clip.length = 0.01f;
@@ -72,16 +77,23 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   RunOptions run;
   run.headless = true;
   run.frameTime = Scene::kFixedDeltaTime;  // one fixed step
-  run.beforeFrame = [](std::int64_t, FrameInput& input) { input.PointerDown({200, 150}); };
+  // Frame 1 presses the button; frame 2 releases it, with the contact and the clip ready.
+  run.beforeFrame = [&](std::int64_t frame, FrameInput& input) {
+    if (frame == 1) input.Tap({200, 150});
+    if (frame != 2) return;
+    boxCollider->SetEnabled(true);
+    flashObject->SetActive(true);
+  };
   ASSERT_TRUE(engine.Start(run));
+  ASSERT_TRUE(engine.Frame());
   ballRecorder->StartCoroutine(LogAfterAFrame(&log));
-  log.clear();  // the load's Awake and OnEnable calls
+  log.clear();  // the load's calls and the first frame's
 
   EXPECT_TRUE(engine.Frame());
 
-  EXPECT_EQ(log, (CallLog{"Ball.Start", "Box.Start", "Play.Press", "Ball.FixedUpdate",
-                          "Box.FixedUpdate", "Ball.Collision:Box", "Box.Collision:Ball",
-                          "Ball.Update", "Box.Update", "Routine.Resumed", "Flash.End", "commit"}));
+  EXPECT_EQ(log, (CallLog{"Play.Press", "Ball.FixedUpdate", "Box.FixedUpdate", "Ball.Collision:Box",
+                          "Box.Collision:Ball", "Ball.Update", "Box.Update", "Routine.Resumed",
+                          "Flash.End", "commit"}));
 }
 
 }  // namespace
