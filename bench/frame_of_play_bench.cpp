@@ -118,7 +118,7 @@ void BM_FrameOfPlay(benchmark::State& state) {
   session.Frames(PlaySession::kFramesIntoARun);
   for (auto _ : state) session.Frame();
   state.counters["box2dBodies"] = Box2DWorldOf(*session.engine).GetBodyCount();
-  state.SetLabel("Engine::RunFrame with the bot, in a run");
+  state.SetLabel("Engine::Frame with the bot, in a run");
 }
 BENCHMARK(BM_FrameOfPlay)->Unit(benchmark::kMicrosecond)->Iterations(kFramesMeasured);
 

@@ -657,7 +657,7 @@ void AddFigures(Suite& suite, Programs& programs, const Options& o, double sessi
     f.names = {"BM_FrameOfPlay", "BM_BareBox2DWorldOfPlay"};
     f.sample = BenchmarkPair("BM_FrameOfPlay", "BM_BareBox2DWorldOfPlay", true);
     f.describe = [](const Figure& x) {
-      return "main-thread CPU: Engine::RunFrame in a run " + MedianText(x, &Sample::a, 1e6, "us") +
+      return "main-thread CPU: Engine::Frame in a run " + MedianText(x, &Sample::a, 1e6, "us") +
              ", a bare b2World with the same bodies " + MedianText(x, &Sample::b, 1e6, "us") +
              " (0.02 s steps at 60 fps)";
     };

@@ -37,7 +37,14 @@ struct PlaySession {
     engine = std::make_unique<Engine>(options);
     game = std::make_unique<Game>(*engine);
     bot = std::make_unique<Bot>(game->objects(), kBotSeed);
-    engine->scene().Load();
+    RunOptions run;
+    run.headless = true;
+    run.frameTime = kFrameTime;
+    run.beforeFrame = [this](std::int64_t f, FrameInput& input) {
+      frame = f;
+      bot->BeforeFrame(f, input);
+    };
+    engine->Start(run);
   }
   ~PlaySession() {
     bot.reset();
@@ -50,12 +57,7 @@ struct PlaySession {
   PlaySession& operator=(const PlaySession&) = delete;
 
   // One frame as the headless program runs it: the bot's input, then logic and physics.
-  void Frame() {
-    FrameInput& input = engine->input();
-    input.BeginFrame();
-    bot->BeforeFrame(++frame, input);
-    engine->RunFrame(kFrameTime);
-  }
+  void Frame() { engine->Frame(); }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();
   }

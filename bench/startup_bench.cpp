@@ -40,8 +40,7 @@ std::unique_ptr<Started> StartAndDraw(const fs::path& dataDir) {
   auto s = std::make_unique<Started>();
   s->engine = std::make_unique<Engine>(options);
   s->game = std::make_unique<Game>(*s->engine);
-  s->engine->scene().Load();
-  s->engine->RunFrame(1.0f / 60.0f);
+  s->engine->Frame();
   std::string error;
   s->target = OffscreenTarget::Create(&error);
   s->renderer =

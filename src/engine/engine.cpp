@@ -32,6 +32,8 @@ namespace {
 // A window frame longer than this (a stall, a debugger) counts as this much game time, so the
 // physics never has to catch up seconds at once.
 constexpr float kLongestFrame = 0.1f;
+// A headless run without a frame count stops after this many.
+constexpr std::int64_t kHeadlessFrames = 600;
 
 // Whole-process timings (start to the first present, the last frame to exit) can only be taken
 // from outside the process, and only the process knows when those moments are. A program that
@@ -175,38 +177,87 @@ Log& Engine::log() { return *log_; }
 
 ServiceSettings& Engine::settings() { return *settings_; }
 
-void Engine::RunFrame(float seconds) {
-  // Replies that came in since the last frame are there for this frame's routines.
-  webRequests_->Pump();
-  ++frame_;
-  loop_->RunFrame(seconds);
+bool Engine::Start(const RunOptions& run) {
+  run_ = run;
+  started_ = true;
+  frame_ = 0;
+  result_ = RunResult{};
+  if (!scene_->loaded()) scene_->Load();
+  if (run_.headless) return true;
+  std::string error;
+  window_ = Window::Open("Rotunda", *log_, &error);
+  if (!window_) {
+    result_.ok = false;
+    result_.error = error;
+    return false;
+  }
+  renderer_ =
+      std::make_unique<Renderer>(window_->renderer(), pictures_, *log_, pictureCache_.get());
+  lastTicks_ = SDL_GetPerformanceCounter();
+  return true;
 }
 
-RunResult Engine::Run(const RunOptions& run) {
-  scene_->Load();
-  return run.headless ? RunHeadless(run) : RunWindow(run);
-}
-
-RunResult Engine::RunHeadless(const RunOptions& run) {
-  RunResult result;
-  const std::int64_t frames = run.frames.value_or(600);
-  std::int64_t f = 1;
-  for (; f <= frames; ++f) {
+bool Engine::Frame() {
+  if (!started_) {
+    RunOptions headless;
+    headless.headless = true;
+    Start(headless);
+  }
+  if (!result_.ok) return false;
+  const std::int64_t f = frame_ + 1;
+  input_.BeginFrame();
+  if (window_) {
+    const Window::Events events = window_->Poll(input_);
+    if (events.quit) return false;
+    if (events.pause) scene_->PauseApplication(*events.pause);
+  } else if (f % 64 == 0 && SDL_WasInit(0) != 0 && SDL_QuitRequested()) {
     // SDL turns SIGINT and SIGTERM into a quit request once any subsystem is up (the audio is);
     // looking every 64 frames keeps Ctrl-C working at a negligible cost.
-    if (f % 64 == 0 && SDL_WasInit(0) != 0 && SDL_QuitRequested()) {
-      log_->Info("headless run stopped by a quit request (SIGINT or SIGTERM) at frame " +
-                 std::to_string(f));
-      break;
-    }
-    input_.BeginFrame();
-    if (run.beforeFrame) run.beforeFrame(f, input_);
-    RunFrame(run.frameTime);
+    log_->Info("headless run stopped by a quit request (SIGINT or SIGTERM) at frame " +
+               std::to_string(f));
+    return false;
   }
+  if (run_.beforeFrame) run_.beforeFrame(f, input_);
+  const float seconds = NextFrameSeconds();
+  // Replies that came in since the last frame are there for this frame's routines.
+  webRequests_->Pump();
+  frame_ = f;  // the end-of-frame commit names the frame under way
+  loop_->RunFrame(seconds);
+  if (window_) Draw();
+  return !run_.frames || frame_ < *run_.frames;
+}
+
+float Engine::NextFrameSeconds() {
+  if (!window_) return run_.frameTime;
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  const float seconds =
+      std::min(kLongestFrame, static_cast<float>((now - lastTicks_) / ticksPerSecond));
+  lastTicks_ = now;
+  return seconds > 0.0f ? seconds : run_.frameTime;
+}
+
+void Engine::Draw() {
+  renderer_->Draw(*scene_);
+  if (!run_.screenshot.empty() && run_.frames && frame_ == *run_.frames)
+    result_.ok = renderer_->SaveScreenshot(run_.screenshot, &result_.error);
+  window_->Present();
+  if (frame_ == 1) Timestamps().Mark("first-present");
+}
+
+RunResult Engine::Finish() {
   Timestamps().Mark("last-frame");
-  result.frames = f - 1;
+  started_ = false;
+  RunResult result = result_;
+  result.frames = frame_;
   result.seconds = scene_->time();
-  if (run.screenshot.empty()) return result;
+  if (renderer_) {
+    result.picturesMade = renderer_->picturesMade();
+    renderer_.reset();
+    window_.reset();
+    return result;
+  }
+  if (run_.screenshot.empty() || !result.ok) return result;
 
   // Only the last frame is drawn: a headless run pays for no picture it does not show.
   std::string error;
@@ -219,45 +270,17 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
   Renderer renderer(target->renderer(), pictures_, *log_, pictureCache_.get());
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
-  if (!renderer.SaveScreenshot(run.screenshot, &result.error)) result.ok = false;
+  if (!renderer.SaveScreenshot(run_.screenshot, &result.error)) result.ok = false;
   return result;
 }
 
-RunResult Engine::RunWindow(const RunOptions& run) {
-  RunResult result;
-  std::string error;
-  auto window = Window::Open("Rotunda", *log_, &error);
-  if (!window) {
-    result.ok = false;
-    result.error = error;
-    return result;
-  }
-  Renderer renderer(window->renderer(), pictures_, *log_, pictureCache_.get());
-  const Timestamps timestamps;
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-  for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
-    input_.BeginFrame();
-    const Window::Events events = window->Poll(input_);
-    if (events.quit) break;
-    if (events.pause) scene_->PauseApplication(*events.pause);
-    if (run.beforeFrame) run.beforeFrame(f, input_);
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const float seconds =
-        std::min(kLongestFrame, static_cast<float>((now - last) / ticksPerSecond));
-    last = now;
-    RunFrame(seconds > 0.0f ? seconds : run.frameTime);
-    renderer.Draw(*scene_);
-    if (!run.screenshot.empty() && run.frames && f == *run.frames)
-      result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);
-    window->Present();
-    if (f == 1) timestamps.Mark("first-present");
-    result.frames = f;
-  }
-  timestamps.Mark("last-frame");
-  result.seconds = scene_->time();
-  result.picturesMade = renderer.picturesMade();
-  return result;
+RunResult Engine::Run(const RunOptions& run) {
+  RunOptions bounded = run;
+  if (bounded.headless && !bounded.frames) bounded.frames = kHeadlessFrames;
+  if (Start(bounded))
+    while (Frame()) {
+    }
+  return Finish();
 }
 
 }  // namespace rotunda

@@ -1,5 +1,6 @@
-// The engine assembled: the desktop services, the scene, its systems and the two loops (a window,
-// or headless with a fixed frame time). The program's main and the end-to-end tests drive it.
+// The engine assembled: the desktop services, the scene, its systems and the one-frame step that
+// every host calls (the desktop window's loop, the headless loop, the tests, a browser's animation
+// frame). The program's main and the end-to-end tests drive it.
 //
 // [x] one game per data folder, refused at once with the holder named
 // [x] SQLite preference store handed its writes at the end of every frame, with a hook after each
@@ -36,10 +37,12 @@ class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
 class PictureCache;
+class Renderer;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
+class Window;
 
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
@@ -65,9 +68,10 @@ struct EngineOptions {
 
 struct RunOptions {
   bool headless = false;
-  std::optional<std::int64_t> frames;  // stop after this many frames; none: until closed
-  float frameTime = 1.0f / 60.0f;      // seconds a headless frame; windows use real time
-  std::filesystem::path screenshot;    // the last frame, as PNG; empty: none
+  // Stop after this many frames; none: until closed (Run stops a headless run after 600).
+  std::optional<std::int64_t> frames;
+  float frameTime = 1.0f / 60.0f;    // seconds a headless frame; windows use real time
+  std::filesystem::path screenshot;  // the last frame, as PNG; empty: none
   // Called before each frame with its number (1, 2, ...); fills the frame's pointer input.
   std::function<void(std::int64_t frame, FrameInput& input)> beforeFrame;
 };
@@ -98,18 +102,29 @@ class Engine {
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
   CurlWebRequests& webRequests() { return *webRequests_; }
 
-  // Loads the scene (its Awake and OnEnable calls) and runs frames until done.
+  // Loads the scene (its Awake and OnEnable calls) unless loaded and, for a windowed run, opens
+  // the window. False, with the reason in Finish()'s result, when the window cannot open.
+  bool Start(const RunOptions& run);
+  // One whole frame: the frame's input, the fixed steps with physics and contacts, Update, the
+  // due routines, animation, the end-of-frame commit, and in a window the drawing and present.
+  // Its time comes from the engine's clock: real time in a window, the fixed frame time headless.
+  // False when the game should stop: after the run's last frame, or (running no frame) when the
+  // window closes or a quit is requested. Without Start, the first call starts a headless run of
+  // the default options.
+  bool Frame();
+  // Ends the run: the headless screenshot, the window closed, the run's figures. Frames after it
+  // start a new headless run.
+  RunResult Finish();
+  // The desktop host: Start, Frame until it says stop, Finish.
   RunResult Run(const RunOptions& run);
-  // One frame without drawing; the scene must be loaded.
-  void RunFrame(float seconds);
   // Commits the store and takes the scene down with its systems. Services that the scene's
   // components refer to but the engine does not own (the game's audio mixer) call this before
   // they go.
   void EndScene();
 
  private:
-  RunResult RunHeadless(const RunOptions& run);
-  RunResult RunWindow(const RunOptions& run);
+  float NextFrameSeconds();  // the engine's clock
+  void Draw();               // the window's frame, and its screenshot on the run's last frame
 
   EngineOptions options_;
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
@@ -128,7 +143,15 @@ class Engine {
   std::unique_ptr<AnimationSystem> animation_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<FrameLoop> loop_;
-  std::int64_t frame_ = 0;  // frames run, the one under way included
+
+  // The run the host started; see Start.
+  RunOptions run_;
+  bool started_ = false;
+  std::int64_t frame_ = 0;  // frames of this run, the one under way included
+  RunResult result_;
+  std::unique_ptr<Window> window_;      // windowed runs only
+  std::unique_ptr<Renderer> renderer_;  // draws into window_, so goes before it
+  std::uint64_t lastTicks_ = 0;         // performance counter at the last windowed frame
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.

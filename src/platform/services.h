@@ -16,6 +16,7 @@ class PushMessaging;
 class Random;
 class RateUsDialog;
 class RemoteSettings;
+class RunEvents;
 class ServiceSettings;
 class WebRequests;
 
@@ -35,6 +36,7 @@ struct Services {
   Haptics* haptics = nullptr;                // not owned
   RateUsDialog* rateUs = nullptr;            // not owned
   ServiceSettings* settings = nullptr;       // not owned; URLs, SDK keys, stand-in behaviour
+  RunEvents* runEvents = nullptr;            // not owned; none: what happens in runs is untold
 };
 
 }  // namespace rotunda

@@ -44,27 +44,7 @@ constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
 
 }  // namespace
 
-void ResetGameStatics() {
-  Player::isHitted = false;
-  Player::isDead = false;
-  Player::isDestroyDoor = false;
-  Player::isShooting = false;
-  MainMenu::mainMenu = nullptr;
-  PlayerPool::playerPool = nullptr;
-  AudioManager::audioManager = nullptr;
-  BossPool::bossPool = nullptr;
-  CharacterIconPool::charsIconPool = nullptr;
-  BossIconPool::bossIconPool = nullptr;
-  AdsInitialization::numOfGameOpen = 0;
-  RewardedAd::rewardedAd = nullptr;
-  RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
-  InterstatialAds::interstatialAds = nullptr;
-  IAPManager::iAPManager = nullptr;
-  TimeManager::sharedInstance = nullptr;
-}
-
 Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
-  ResetGameStatics();
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log())
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});
@@ -101,7 +81,9 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   services.eventAnalytics = eventAnalytics_.get();
   services.pushMessaging = push_.get();
   services.rateUs = rateUs_.get();
+  services.runEvents = &runEvents_;
   scene.SetServices(services);
+  runEvents_.Listen(&statistics_);
 
   objects_ = BuildGameScene(scene, engine.pictures(), *mixer_, data);
   ads_->Attach(scene);
@@ -111,9 +93,6 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   objects_.store = store_.get();
   objects_.rateUs = rateUs_.get();
   objects_.ads = ads_.get();
-  statistics_ = scene.CreateObject("Run Statistics")->AddComponent<RunStatistics>();
-  statistics_->mainMenu = objects_.mainMenu;
-  statistics_->loseScreen = objects_.loseScreen;
 }
 
 // The scene's audio sources refer to the mixer, so the scene goes first.
@@ -126,14 +105,14 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   nlohmann::ordered_json report;
   report["frames"] = result.frames;
   report["seconds"] = result.seconds;
-  report["runsStarted"] = statistics_->runsStarted;
-  report["roomsPassed"] = statistics_->roomsPassed;
-  report["runsLost"] = statistics_->runsLost;
+  report["runsStarted"] = statistics_.runsStarted;
+  report["roomsPassed"] = statistics_.roomsPassed;
+  report["runsLost"] = statistics_.runsLost;
   report["tokens"] = menu->tokens;
   report["bestScore"] = saved::Read(preferences, saved::kBestScore);
   report["player"] = menu->player ? menu->player->playerName : "";
-  report["doorHits"] = statistics_->doorHits;
-  report["wallHits"] = statistics_->wallHits;
+  report["doorHits"] = statistics_.doorHits;
+  report["wallHits"] = statistics_.wallHits;
   report["vibrations"] = haptics_->vibrations();
   report["shakes"] = shaker ? shaker->shakesStarted() : 0;
   report["bossesBeaten"] = objects_.roomMan->NumberOfPassedBosses;
@@ -157,7 +136,7 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   const char* places[] = {"EarnCoins", "UnlockLegendaryCharacter", "PickupCard", "GameLost"};
   for (int i = 0; i < 4; ++i) paid[places[i]] = rewarded ? rewarded->rewardsPaid[i] : 0;
   report["rewardsPaid"] = paid;
-  report["continues"] = statistics_->continues;
+  report["continues"] = statistics_.continues;
   const QuillonAnalytics* analytics = QuillonAnalytics::instance;
   report["eventsSent"] = analytics ? analytics->eventsSent : 0;
   report["eventsAnswered"] = analytics ? analytics->eventsAnswered : 0;

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "platform/run_events.h"
 #include "scene/game_scene.h"
+#include "scene/run_statistics.h"
 
 namespace rotunda {
 
@@ -18,14 +20,8 @@ class JsonLinesAttribution;
 class JsonLinesEventAnalytics;
 class RateUsWindow;
 class TestStore;
-class RunStatistics;
 class SdlHaptics;
 class TestAdMediation;
-
-// The game's static instances and flags as at the program's start. A game calls it when it is
-// built: a second game in one process (a benchmark's sessions, the tests' scenes) would otherwise
-// begin with the last one's flags, a shot under way or a lost run.
-void ResetGameStatics();
 
 struct GameOptions {
   // false: no audio device, no clips and no haptic device, for games played without a person
@@ -40,6 +36,8 @@ class Game {
   ~Game();
 
   const GameObjects& objects() const { return objects_; }
+  // What happens in the game's runs, as its components tell it; the report listens first.
+  RunEventStream& runEvents() { return runEvents_; }
   // The run's figures: frames, seconds, runsStarted, roomsPassed, runsLost, tokens, bestScore,
   // player, doorHits, wallHits, vibrations, shakes, bossesBeaten, unlockedCharacters, isSecretBoss,
   // picturesMade, interstitialsShown, rewardedShown, rewardsPaid (by placement), continues,
@@ -57,8 +55,9 @@ class Game {
   std::unique_ptr<GeneratedPushMessaging> push_;
   std::unique_ptr<TestStore> store_;
   std::unique_ptr<RateUsWindow> rateUs_;
+  RunEventStream runEvents_;
+  RunStatistics statistics_;
   GameObjects objects_;
-  RunStatistics* statistics_ = nullptr;  // not owned; a component of the scene
 };
 
 }  // namespace rotunda

@@ -279,12 +279,9 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   Game game(engine, GameOptions{.devices = false});
 
   const GameObjects& objects = game.objects();
-  auto* probe = engine.scene().CreateObject("Run Probe")->AddComponent<RunProbe>();
-  probe->mainMenu = objects.mainMenu;
-  probe->roomMan = objects.roomMan;
-  probe->loseScreen = objects.loseScreen;
-  probe->winningScreen = objects.winningScreen;
-  probe->overAtLoss = options.continueChance == 0.0;
+  RunProbe probe;
+  probe.overAtLoss = options.continueChance == 0.0;
+  game.runEvents().Listen(&probe);
 
   BotOptions play;
   play.lateChance = BotOptions::LateChanceOfSkill(options.skill);
@@ -294,20 +291,20 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   play.claimTimedRewards = false;
   Bot bot(objects, seed, play);
 
-  engine.scene().Load();
-  const auto frames = static_cast<std::int64_t>(std::ceil(options.maxMinutes * 60.0 / kFrameTime));
-  std::int64_t f = 1;
-  for (; f <= frames && !probe->over(); ++f) {
-    engine.input().BeginFrame();
-    bot.BeforeFrame(f, engine.input());
-    engine.RunFrame(kFrameTime);
+  RunOptions run;
+  run.headless = true;
+  run.frameTime = kFrameTime;
+  run.frames = static_cast<std::int64_t>(std::ceil(options.maxMinutes * 60.0 / kFrameTime));
+  run.beforeFrame = [&bot](std::int64_t f, FrameInput& input) { bot.BeforeFrame(f, input); };
+  engine.Start(run);
+  while (!probe.over() && engine.Frame()) {
   }
-  RunLine line = probe->line();
+  RunLine line = probe.line();
   line.seed = seed;
   line.skill = options.skill;
-  line.capped = !probe->over();
-  if (line.capped && probe->started() && line.wallLosses.empty())
-    line.secondsPlayed = engine.scene().time() - probe->startTime();
+  line.capped = !probe.over();
+  if (line.capped && probe.started() && line.wallLosses.empty())
+    line.secondsPlayed = engine.scene().time() - probe.startTime();
   if (line.character.empty() && objects.mainMenu->player)
     line.character = objects.mainMenu->player->playerName;
   if (played) played(line);

@@ -318,7 +318,6 @@ struct ReportingLaunch : Launch {
     // Both components sit on one object here, with one tracker.
     rewarded->gameObject()->AddComponent<OrderedChannels::Tracker>()->order = &channels.order;
   }
-  ~ReportingLaunch() { QuillonAnalytics::instance = nullptr; }
 };
 
 // Own record, tracker, attribution, event analytics: the order of every report.

@@ -29,11 +29,6 @@ namespace {
 
 constexpr const char* kKey = "AbCdEfGhIjKlMnOpQrStUv";  // 22 letters and digits
 
-void ResetStatics() {
-  QuillonAnalytics::instance = nullptr;
-  QuillonAnalytics::playerGUID.clear();
-}
-
 // The own analytics first (it makes the identity), then the attribution component, over the
 // attribution and push stand-ins; the developer key is set to kKey.
 struct AttributionScene {
@@ -54,7 +49,6 @@ struct AttributionScene {
   AttributionInitialization* component = nullptr;
 
   AttributionScene() {
-    ResetStatics();
     settings.values = {{"analytics.url", "https://analytics.example.com/default/QuillonAnalytics"},
                        {"attribution.developerKey", kKey}};
     scene->CreateObject("QuillonAnalytics")->AddComponent<QuillonAnalytics>();
@@ -62,11 +56,6 @@ struct AttributionScene {
                     ->AddComponent<AttributionInitialization>();
     push.Attach(*scene);
   }
-  ~AttributionScene() {
-    scene.reset();
-    ResetStatics();
-  }
-
   void Load() { scene->Load(); }
   void Frame() { test::RunFrame(*scene); }
   // Loads and runs the first frame, after which the SDK is started; returns the lines from here.

@@ -44,10 +44,10 @@ Record Of(EventName kind) {
   return record;
 }
 
-void ResetStatics() {
-  QuillonAnalytics::instance = nullptr;
-  QuillonAnalytics::playerGUID.clear();
-}
+// For the tests that set the identity by hand, with no component whose going clears it.
+struct IdentitySetByHand {
+  ~IdentitySetByHand() { QuillonAnalytics::playerGUID.clear(); }
+};
 
 // A scene with the analytics component over doubles; the endpoint is set to kUrl.
 struct AnalyticsScene {
@@ -63,11 +63,7 @@ struct AnalyticsScene {
                        .settings = &settings}};
   QuillonAnalytics* analytics = nullptr;
 
-  AnalyticsScene() {
-    ResetStatics();
-    settings.values["analytics.url"] = kUrl;
-  }
-  ~AnalyticsScene() { ResetStatics(); }
+  AnalyticsScene() { settings.values["analytics.url"] = kUrl; }
 
   void Load() {
     analytics = scene.CreateObject("QuillonAnalytics")->AddComponent<QuillonAnalytics>();
@@ -124,7 +120,7 @@ TEST(QuillonAnalyticsTest, TheIdentityStringJoinsTheDeviceFactsAndTheClocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetStatics();
+    IdentitySetByHand identity;
     FakeDevice device;
     device.platform = "SamplePlatform";
     device.model = c.model;
@@ -146,13 +142,12 @@ TEST(QuillonAnalyticsTest, TheIdentityStringJoinsTheDeviceFactsAndTheClocks) {
     EXPECT_EQ(QuillonAnalytics::playerGUID, id);
     EXPECT_EQ(log.lines, std::vector<std::string>{"Generated Unique ID: " + id});
   }
-  ResetStatics();
 }
 
 // ---- The record -------------------------------------------------------------------------------
 
 TEST(QuillonAnalyticsTest, UpdateValuesFillsTheFactsAndLeavesTheCallersFields) {
-  ResetStatics();
+  IdentitySetByHand identity;
   FakeDevice device;
   device.productName = "Rotunda";
   device.version = "0.1.0";
@@ -183,7 +178,6 @@ TEST(QuillonAnalyticsTest, UpdateValuesFillsTheFactsAndLeavesTheCallersFields) {
   EXPECT_EQ(record.BatteryLevel, "0.5");
   EXPECT_EQ(record.DeviceID, "second-id");
   EXPECT_EQ(record.EventNameString, "LevelCompleted");
-  ResetStatics();
 }
 
 TEST(QuillonAnalyticsTest, BatteryAndCountryTextsFollowTheDevice) {
@@ -214,7 +208,7 @@ TEST(QuillonAnalyticsTest, BatteryAndCountryTextsFollowTheDevice) {
 
 // The sample body, member for member.
 TEST(QuillonAnalyticsTest, TheBodyMatchesTheSampleByteForByte) {
-  ResetStatics();
+  IdentitySetByHand identity;
   FakeDevice device;
   device.productName = "Sample Game";
   device.version = "1.0.3";
@@ -233,7 +227,6 @@ TEST(QuillonAnalyticsTest, TheBodyMatchesTheSampleByteForByte) {
   EXPECT_EQ(
       record.ToJson(),
       R"({"GameName":"Sample Game","DeviceID":"English-SamplePlatform-Sample Phone-Sample OS 10-65A1B2C3-1E8480-2FAF080-0123456789abcdef0123456789abcdef","EventType":5,"EventNameString":"GameOver","GameVersion":"1.0.3.fedcba9876543210fedcba9876543210","BatteryLevel":"0.85","Country":"United Kingdom","eventParams":[{"Key":"Room Number","Value":"7"},{"Key":"Bosses Passed","Value":"1"},{"Key":"Tokens Received","Value":"360"}]})");
-  ResetStatics();
 }
 
 // The server reads a record's kind by its number; the name beside it is for people.
@@ -374,7 +367,6 @@ TEST(QuillonAnalyticsTest, EachReplyIsLoggedWithItsSizeAndEachNetworkErrorAsAnEr
 }
 
 TEST(QuillonAnalyticsTest, WithoutAnInstanceARecordIsDroppedQuietly) {
-  ResetStatics();
   Record record;
   record.EventType = EventName::GameOver;
   QuillonAnalytics::TriggerEvent(record);

@@ -48,7 +48,6 @@ struct CatalogueScene {
   Button* buyButton = nullptr;
 
   explicit CatalogueScene(CatalogueOptions options = {}) {
-    ResetStatics();
     Scene& scene = run.scene;
     // A child of the roster's object: created after the roster and before the menu.
     catalogue = scene.CreateObject("Character Icon Pool", run.pool->gameObject())
@@ -60,7 +59,6 @@ struct CatalogueScene {
     catalogue->characterAndBossIcon = run.menu->icons[1];
     MenuBadge().SetActive(false);  // as the scene makes it; only a saved "new" mark shows it
   }
-  ~CatalogueScene() { ResetStatics(); }
   CatalogueScene(const CatalogueScene&) = delete;
   CatalogueScene& operator=(const CatalogueScene&) = delete;
 
@@ -88,11 +86,6 @@ struct CatalogueScene {
   }
 
  private:
-  static void ResetStatics() {
-    CharacterIconPool::charsIconPool = nullptr;
-    BossPool::bossPool = nullptr;
-  }
-
   void BuildPools(const CatalogueOptions& options) {
     for (int k = 0; k < 5; ++k) {
       const std::string name = runtest::kPoolNames[k];

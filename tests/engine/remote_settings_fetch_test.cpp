@@ -204,7 +204,7 @@ TEST(RemoteSettingsFetchTest, TheEngineFetchesBeforeTheSceneAndMovesRequestsOnEv
   engine.scene().Load();
   const auto reply = services.webRequests->Get(server.Url("/fail"));
   for (int frame = 0; frame < 2000 && !reply->done; ++frame) {
-    engine.RunFrame(1.0f / 60.0f);
+    engine.Frame();
     std::this_thread::sleep_for(2ms);
   }
   EXPECT_TRUE(reply->done);

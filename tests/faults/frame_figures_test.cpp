@@ -56,13 +56,15 @@ Figures Play(long frames, const FaultServer* server, const fs::path& caFile) {
   Engine engine(options);
   Game game(engine);
   Bot bot(game.objects(), 7);
-  engine.scene().Load();
+  RunOptions run;
+  run.headless = true;
+  run.frames = frames;
+  run.beforeFrame = [&bot](std::int64_t f, FrameInput& input) { bot.BeforeFrame(f, input); };
+  if (!engine.Start(run)) return {};
   Figures figures;
   for (long f = 1; f <= frames; ++f) {
-    engine.input().BeginFrame();
-    bot.BeforeFrame(f, engine.input());
     const Clock::time_point start = Clock::now();
-    engine.RunFrame(1.0f / 60.0f);
+    engine.Frame();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     figures.over16 += ms > 1000.0 / 60.0;
     figures.over50 += ms > 50.0;

@@ -439,9 +439,8 @@ TEST(NetworkFaultsTest, TheGameRunsOnThroughEveryFaultAndLogsEachFailedRequestOn
     for (; frames < 60 || !g.web.AllDone(); ++frames) {
       if (Clock::now() - start > kGiveUpAfter) break;
       if (!g.web.AllDone()) ++framesWhileWaiting;
-      g.engine->input().BeginFrame();
       const Clock::time_point before = Clock::now();
-      g.engine->RunFrame(1.0f / 60.0f);
+      g.engine->Frame();
       longestFrame = std::max(longestFrame, Clock::now() - before);
       std::this_thread::sleep_for(2ms);
     }

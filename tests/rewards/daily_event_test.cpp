@@ -32,7 +32,6 @@ struct EventScene {
   Text* label = nullptr;
 
   EventScene(const char* start, const char* end) {
-    TimeManager::sharedInstance = nullptr;
     time = scene.CreateObject("TimeManager")->AddComponent<TimeManager>();
     time->_url = "http://time.test/time.php";
     SceneObject* object = scene.CreateObject("Event");
@@ -44,7 +43,6 @@ struct EventScene {
     event->StartTime = start;
     event->EndTime = end;
   }
-  ~EventScene() { TimeManager::sharedInstance = nullptr; }
 
   // Start-up: the first frame asks the service.
   void Load() {

@@ -777,7 +777,6 @@ TEST(DailyReward, ReportsTheClaimToEveryChannelInOrderBeforeTheUnlock) {
 
   r.s.random.ints = {60, 0};  // a random character, a common one
   r.Press();
-  QuillonAnalytics::instance = nullptr;
   EXPECT_EQ(channels.order, (std::vector<std::string>{
                                 "own:GiftClaimed", "attribution:Reward_claimed",
                                 "analytics:reward_claim_event", "attribution:Character_unlocked",

@@ -3,8 +3,8 @@
 // text, the main camera's shaker and recording audio sources, over service doubles; on request a
 // boss pool (built last, so its bosses are made after the rooms' first draws).
 //
-// Build it, adjust what the test needs, then Load(). Static instances and Player's flags are
-// reset on construction and destruction, so tests never see each other's.
+// Build it, adjust what the test needs, then Load(). Its components clear their static instances
+// and Player's flags as they go, so tests never see each other's.
 #pragma once
 
 #include <array>
@@ -87,8 +87,6 @@ inline constexpr std::array<const char*, 5> kPoolNames{"Legendary", "Common", "R
 inline constexpr ShakeDef kSoftShake{1.0f, 4.0f, 0.05f, 0.3f};
 inline constexpr ShakeDef kHardShake{3.0f, 8.0f, 0.05f, 0.6f};
 
-inline void ResetStatics() { ResetGameStatics(); }
-
 struct RunSceneOptions {
   int rooms = 3;                                 // named "A", "B", "C", ... in levels order
   std::array<int, 3> roomSpeeds{100, 200, 300};  // degrees per second, of the first three
@@ -145,14 +143,12 @@ struct RunScene {
   SceneObject* bossHolder = nullptr;  // the pool's bossTransform
 
   explicit RunScene(RunSceneOptions options = {}) {
-    ResetStatics();
     BuildAudioAndCamera();
     BuildRoster();
     BuildRooms(options);
     BuildMenu();
     BuildBosses(options);
   }
-  ~RunScene() { ResetStatics(); }
   RunScene(const RunScene&) = delete;
   RunScene& operator=(const RunScene&) = delete;
 

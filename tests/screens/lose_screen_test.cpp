@@ -257,7 +257,6 @@ TEST(LoseScreenTest, ALossIsReportedToEveryChannelInOrder) {
   channels.order.clear();
 
   f.LoseIn(4);
-  QuillonAnalytics::instance = nullptr;
   EXPECT_EQ(channels.order,
             (std::vector<std::string>{"tracker", "own:GameOver", "attribution:Game_lost",
                                       "analytics:game_lose_event"}));

@@ -99,7 +99,6 @@ struct WinScene {
   RecordingAudioSource* music = static_cast<RecordingAudioSource*>(s.audio->musicPlayer);
 
   WinScene() {
-    CharacterIconPool::charsIconPool = nullptr;
     Services services = s.scene.services();
     services.adMediation = &ads;
     s.scene.SetServices(services);
@@ -107,7 +106,6 @@ struct WinScene {
     BuildCatalogue();
     BuildScreen();
   }
-  ~WinScene() { CharacterIconPool::charsIconPool = nullptr; }
   WinScene(const WinScene&) = delete;
   WinScene& operator=(const WinScene&) = delete;
 
@@ -393,7 +391,6 @@ TEST(WinningScreen, TheWinAndAnUnlockAreReportedToEveryChannelInOrder) {
                                       "own:LevelCompleted"}));
   channels.order.clear();
   w.Press(0);
-  QuillonAnalytics::instance = nullptr;
   EXPECT_EQ(channels.order,
             (std::vector<std::string>{"tracker", "attribution:Character_unlocked",
                                       "analytics:Character Unlocked", "own:CharacterUnlocked"}));
@@ -413,6 +410,7 @@ TEST(WinningScreen, TheRateUsDialogIsOfferedByTheLaunchNumber) {
     w.Open({0, 0, 0});
     w.screen->PickAnotherCard();  // a re-deal offers again
     EXPECT_EQ(w.s.rateUs.shown, c.shown);
+    AdsInitialization::numOfGameOpen = 0;  // set by hand, so no component clears it
   }
 }
 

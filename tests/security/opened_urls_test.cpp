@@ -139,7 +139,7 @@ TEST(OpenedUrls, ComeFromTheSettingsWhateverTheRemoteSettingsTheTimeServiceOrThe
     const QuillonAnalytics& analytics = *QuillonAnalytics::instance;
     const TimeManager& time = *TimeManager::sharedInstance;
     for (int i = 0; i < 2000 && (!time.lastFetchSucceeded || analytics.eventsAnswered == 0); ++i) {
-      engine.RunFrame(1.0f / 60.0f);
+      engine.Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Each outside answer was taken in, so the links below are opened with it in reach.

@@ -171,7 +171,7 @@ Outcome Launch(const fs::path& dataDir, const Channel& channel, const std::strin
     EXPECT_TRUE(engine.Run(run).ok);
     // The replies come in on real time: frames go on, a little apart, until the request ended.
     for (int i = 0; i < 2000 && !channel.ended(engine); ++i) {
-      engine.RunFrame(1.0f / 60.0f);
+      engine.Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     outcome.ended = channel.ended(engine);

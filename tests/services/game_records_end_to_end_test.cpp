@@ -80,7 +80,7 @@ LaunchResult Launch(const fs::path& dataDir, const std::string& url, const fs::p
   // The uploads end in real time, on the server's threads: frames go on, a little apart.
   for (int i = 0;
        i < 2000 && analytics.eventsAnswered + analytics.eventsFailed < analytics.eventsSent; ++i) {
-    engine.RunFrame(1.0f / 60.0f);
+    engine.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   launch.report = game.Report(result);

@@ -52,7 +52,6 @@ struct Shell {
     tutorials->tutorials->SetActive(false);
     s.audio->music = {{"tutorials"}, {"gamePlay"}, {"winning"}, {"lost"}};
   }
-  ~Shell() { QuillonAnalytics::instance = nullptr; }
   void Load() {
     s.Load();
     s.Frame();

@@ -22,8 +22,6 @@ struct AudioRig {
                            {"grass"},    {"electric"}, {"rock"}};
     audio->music = {{"tutorials"}, {"gamePlay"}, {"winning"}, {"lost"}};
   }
-  // The static instance would otherwise outlive the scene.
-  ~AudioRig() { AudioManager::audioManager = nullptr; }
   AudioRig(const AudioRig&) = delete;
   AudioRig& operator=(const AudioRig&) = delete;
 

@@ -42,6 +42,13 @@ class GameStage {
     run.headless = true;
     run.frames = 2;
     engine->Run(run);
+    // From here each frame is one Engine::Frame; a press waits in `tap` for the next frame's input.
+    run.frames.reset();
+    run.beforeFrame = [this](std::int64_t, FrameInput& input) {
+      if (tap) input.Tap(*tap);
+      tap.reset();
+    };
+    engine->Start(run);
     // Past the first-run screens.
     Press(*game->objects().shell.acceptPolicy->gameObject());
     Frames(30);
@@ -50,25 +57,21 @@ class GameStage {
   }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      engine->input().BeginFrame();
-      engine->RunFrame(1.0f / 60.0f);
-    }
+    for (int i = 0; i < n; ++i) engine->Frame();
   }
   // A press at the middle of the object and its release a frame later; true when a control
   // acted on the release.
   bool Press(const SceneObject& o) {
-    engine->input().BeginFrame();
-    engine->input().Tap(Middle(o));
-    engine->RunFrame(1.0f / 60.0f);
-    engine->input().BeginFrame();
-    engine->RunFrame(1.0f / 60.0f);
+    tap = Middle(o);
+    engine->Frame();
+    engine->Frame();
     return engine->ui().lastPressed() != nullptr;
   }
   const GameObjects& objects() const { return game->objects(); }
   Scene& scene() { return engine->scene(); }
 
   TempFolder folder;
+  std::optional<Vec2> tap;  // pressed in the next frame
   std::optional<Engine> engine;
   std::optional<Game> game;
 };

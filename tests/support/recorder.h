@@ -1,11 +1,12 @@
 // A component that records every lifecycle call as "<object>.<Call>" into a shared log, and a
-// frame driver for scenes without physics, drawing or input.
+// frame driver for scenes without physics, drawing or input: the engine's own frame loop.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "runtime/frame_loop.h"
 #include "runtime/scene.h"
 
 namespace rotunda::test {
@@ -49,12 +50,9 @@ class Recorder : public Component {
   CallLog* log_;  // not owned
 };
 
-// Runs one frame of the scene's phases (no physics, no UI, no animation).
+// Runs one frame of the scene through the frame loop (no physics, no UI, no animation).
 inline void RunFrame(Scene& scene, float seconds = 1.0f / 60.0f) {
-  scene.BeginFrame(seconds);
-  while (scene.FixedStepsDue() > 0) scene.RunFixedUpdate();
-  scene.RunUpdate();
-  scene.RunRoutines();
+  FrameLoop(FrameSystems{&scene}).RunFrame(seconds);
 }
 
 }  // namespace rotunda::test

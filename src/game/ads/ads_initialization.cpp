@@ -24,6 +24,12 @@ std::string Describe(const AdError& error) {
 
 }  // namespace
 
+AdsInitialization::~AdsInitialization() {
+  uniqueUserId.clear();
+  appKey.clear();
+  numOfGameOpen = 0;
+}
+
 void AdsInitialization::Awake() {
   AdMediation& ads = *services().adMediation;
   Log& log = *services().log;

@@ -17,7 +17,8 @@ class AdsInitialization : public Component {
   static std::string appKey;        // the application key, a secret: never logged
   static int numOfGameOpen;         // this launch's number in the saved launch count, from 1
 
-  void Awake() override;  // start-up
+  ~AdsInitialization() override;  // the three above back to their start: they are this launch's
+  void Awake() override;          // start-up
   void OnApplicationPause(bool paused) override;
 
   // "NumberOfGameOpen" + 1, stored and returned.

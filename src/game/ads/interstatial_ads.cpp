@@ -17,6 +17,10 @@ namespace rotunda {
 std::string InterstatialAds::INTERSTITIAL_INSTANCE_ID = "0";
 InterstatialAds* InterstatialAds::interstatialAds = nullptr;
 
+InterstatialAds::~InterstatialAds() {
+  if (interstatialAds == this) interstatialAds = nullptr;
+}
+
 namespace {
 
 constexpr float kLaunchAdDelay = 0.5f;  // seconds of game time after the first frame

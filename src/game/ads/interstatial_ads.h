@@ -26,6 +26,7 @@ class InterstatialAds : public Component {
   TimeSpan endTime;                         // local time of day when it closed
   static InterstatialAds* interstatialAds;  // the one instance, set at creation
 
+  ~InterstatialAds() override;  // clears interstatialAds when it is this one
   void Awake() override;
   void Start() override;  // subscribes, then starts ShowAdOnGameStart
 

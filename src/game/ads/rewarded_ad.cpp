@@ -19,6 +19,12 @@ std::string RewardedAd::REWARDED_INSTANCE_ID = "0";
 RewardedAd::AdPlace RewardedAd::adPlace = RewardedAd::AdPlace::EarnCoins;
 RewardedAd* RewardedAd::rewardedAd = nullptr;
 
+RewardedAd::~RewardedAd() {
+  if (rewardedAd != this) return;
+  rewardedAd = nullptr;
+  adPlace = AdPlace::EarnCoins;
+}
+
 namespace {
 
 constexpr int kEarnedTokens = 50;
@@ -112,7 +118,7 @@ void RewardedAd::RewardedVideoAdClickedEvent(const AdPlacement& placement) {
 void RewardedAd::Pay(AdPlace place) {
   switch (place) {
     case AdPlace::EarnCoins:
-      IAPManager::iAPManager->PurchaseCoins(kEarnedTokens);
+      IAPManager::iAPManager->PurchaseCoins(kEarnedTokens, TokenSource::Video);
       break;
     case AdPlace::UnlockLegendaryCharacter: {
       // Found only while it shows: a reward that arrives after the panel closed counts nothing.

@@ -29,7 +29,8 @@ class RewardedAd : public Component {
   static std::string REWARDED_INSTANCE_ID;  // "0"; nothing reads it
   int watchedDuration = 0;  // seconds component of the last video's open-to-reward span
   AttributionInitialization* attributionInitialization = nullptr;  // not owned
-  static AdPlace adPlace;         // the placement the next reward pays; never cleared
+  static AdPlace adPlace;         // the placement the next reward pays; EarnCoins again when
+                                  // rewardedAd goes
   int userTotalCredits = 0;       // nothing reads or writes it
   TimeSpan startTime;             // local time of day when the last video opened
   TimeSpan endTime;               // local time of day when the last reward arrived
@@ -38,6 +39,7 @@ class RewardedAd : public Component {
   // Payments made, by placement, for the run report.
   std::array<int, 4> rewardsPaid{};
 
+  ~RewardedAd() override;  // clears rewardedAd and adPlace when it is this one
   void Awake() override;
   void Start() override;  // subscribes to the SDK's rewarded-video events
 

@@ -222,7 +222,9 @@ std::string QuillonAnalytics::QuillonGenericEvent::ToJson() const {
 // ---- The component ---------------------------------------------------------------------------
 
 QuillonAnalytics::~QuillonAnalytics() {
-  if (instance == this) instance = nullptr;
+  if (instance != this) return;
+  instance = nullptr;
+  playerGUID.clear();
 }
 
 void QuillonAnalytics::Awake() {

@@ -78,7 +78,8 @@ class QuillonAnalytics : public Component {
       "analytics.url";  // path /default/QuillonAnalytics
 
   static QuillonAnalytics* instance;  // set at creation; cleared when that component goes
-  static std::string playerGUID;      // the player's identity string, set at start-up
+  static std::string playerGUID;      // the player's identity string, set at start-up; cleared
+                                      // with instance
 
   // Counts for the run report; a record made while the upload is off counts in none.
   int eventsSent = 0;      // POSTs started

@@ -13,6 +13,10 @@ namespace rotunda {
 
 BossIconPool* BossIconPool::bossIconPool = nullptr;
 
+BossIconPool::~BossIconPool() {
+  if (bossIconPool == this) bossIconPool = nullptr;
+}
+
 namespace {
 
 constexpr int kIdsPerPool = 12;  // boss id = 12 x pool position + index in the pool

@@ -64,7 +64,8 @@ class BossIconPool : public Component {
 
   static BossIconPool* bossIconPool;  // the one instance, set at creation
 
-  void Awake() override;  // registers, FillPools
+  ~BossIconPool() override;  // clears bossIconPool when it is this one
+  void Awake() override;     // registers, FillPools
 
   void FillPools();
   // Unlocks entry `id` (index in the pool) of pools[poolNumber] and saves its trophy. Null, with

@@ -17,6 +17,10 @@ namespace rotunda {
 
 CharacterIconPool* CharacterIconPool::charsIconPool = nullptr;
 
+CharacterIconPool::~CharacterIconPool() {
+  if (charsIconPool == this) charsIconPool = nullptr;
+}
+
 namespace {
 
 constexpr int kSecretBossUnlock = 42;  // the unlock since start-up that calls up the secret boss

@@ -10,6 +10,7 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/shake_test.h"
 #include "platform/log.h"
@@ -185,9 +186,10 @@ void Boss::PassBossLevel() {
   roomMan.direction = Direction::CounterClockWise;
   roomMan.speed = kBaseSpeed;
 
-  menu.AddTokens(bossReward);
-  menu.AddTokens(kBossPrize);
+  const int paid = menu.AddTokens(bossReward) + menu.AddTokens(kBossPrize);
   roomMan.NumberOfPassedBosses += 1;
+  TellRunEvent(*this, RunEventKind::BossBeaten, menu.roomNum);
+  TellTokensEarned(*this, menu.roomNum, paid, TokenSource::Boss);
 
   SwitchOnAt(menu.screens, 1);
   // PassLevel has already listed this boss if it is new; a known boss checks the count again.

@@ -11,6 +11,10 @@ namespace rotunda {
 
 BossPool* BossPool::bossPool = nullptr;
 
+BossPool::~BossPool() {
+  if (bossPool == this) bossPool = nullptr;
+}
+
 namespace {
 
 constexpr int kIdsPerPool = 12;  // boss id = 12 × pool index + index within the pool

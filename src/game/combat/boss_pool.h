@@ -27,13 +27,14 @@ class BossPool : public Component {
   };
 
   SceneObject* bossTransform = nullptr;  // not owned; a boss's parent between spawn and placement
-  std::vector<int> bossIDs;  // bosses beaten since the application started, in order; not saved
-  std::vector<Pool> pools;   // 0 common, 1 rare, 2 epic, 3 secret
+  std::vector<int> bossIDs;   // bosses beaten since the application started, in order; not saved
+  std::vector<Pool> pools;    // 0 common, 1 rare, 2 epic, 3 secret
   bool isSecretBoss = false;  // the next boss comes from the secret pool; not saved
   std::map<int, std::vector<Boss*>> poolDictionary;  // by pool index
 
   static BossPool* bossPool;
 
+  ~BossPool() override;  // clears bossPool when it is this one
   void Awake() override;
   void Start() override;  // FillPools
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/door.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
@@ -66,9 +68,12 @@ void Player::OnCollisionEnter2D(const Collision2D& collision) {
       if (auto* shake = camera->GetComponent<ShakeTest>()) shake->SHAKEMESOFT();
     isHitted = true;
     hitNum += 1;
+    const Door* door = tag == "Door" ? collision.gameObject->GetComponent<Door>() : nullptr;
+    TellRunEvent(*this, RunEventKind::DoorHit, RoomInPlay(), door ? NameOf(door->strength) : tag);
   } else if (tag == "Wall") {
     isHitted = true;
     lives -= 1;
+    TellRunEvent(*this, RunEventKind::WallHit, RoomInPlay());
     if (lives <= 0) {
       StopPlay();
       Invoke([this] { Lose(); }, kLoseDelay);
@@ -98,6 +103,7 @@ void Player::ReverseMovement() {
 }
 
 void Player::StopPlay() {
+  if (!isDead) TellRunEvent(*this, RunEventKind::RunLost, RoomInPlay());
   isDead = true;
   body2D->SetVelocity({0.0f, 0.0f});
 }

@@ -16,6 +16,10 @@ namespace rotunda {
 
 PlayerPool* PlayerPool::playerPool = nullptr;
 
+PlayerPool::~PlayerPool() {
+  if (playerPool == this) playerPool = nullptr;
+}
+
 namespace {
 
 // The remote speed tables, by pool list index: count entries, each a base plus k steps.

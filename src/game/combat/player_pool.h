@@ -24,15 +24,15 @@ class Player;
 class PlayerPool : public Component {
  public:
   struct Pool {
-    std::string name;   // "Legendary", "Common", "Rare", "Epic" or "Secret"
-    int size = 0;       // characters made
-    std::string template_;  // the scene template copied for each character
+    std::string name;                         // "Legendary", "Common", "Rare", "Epic" or "Secret"
+    int size = 0;                             // characters made
+    std::string template_;                    // the scene template copied for each character
     std::vector<Direction> playerDirections;  // of character i
-    std::vector<int> playersSpeeds;    // of character i; rewritten by the remote tuning
-    std::vector<int> shootingsSpeeds;  // of character i; rewritten by the remote tuning
-    std::vector<std::string> backgrounds;  // pictures for the door kind equal to this list index
-    std::vector<std::string> sprites;      // picture of character i
-    std::vector<Player*> list;             // not owned; the characters made, in index order
+    std::vector<int> playersSpeeds;           // of character i; rewritten by the remote tuning
+    std::vector<int> shootingsSpeeds;         // of character i; rewritten by the remote tuning
+    std::vector<std::string> backgrounds;     // pictures for the door kind equal to this list index
+    std::vector<std::string> sprites;         // picture of character i
+    std::vector<Player*> list;                // not owned; the characters made, in index order
   };
 
   SceneObject* playerTransform = nullptr;  // not owned; parent of the character in play
@@ -41,7 +41,8 @@ class PlayerPool : public Component {
 
   static PlayerPool* playerPool;
 
-  void Awake() override;  // registers, FillPools, GetPlayersRemoteSettings
+  ~PlayerPool() override;  // clears playerPool when it is this one
+  void Awake() override;   // registers, FillPools, GetPlayersRemoteSettings
 
   void FillPools();
   void GetPlayersRemoteSettings();

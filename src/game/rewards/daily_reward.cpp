@@ -12,6 +12,7 @@
 #include "game/collection/character_icon.h"
 #include "game/rewards/time_manager.h"
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/screens/winning_screen.h"
 #include "game/state/saved_state.h"
 #include "platform/log.h"
@@ -296,7 +297,7 @@ void DailyReward::ReportClaim() {
 void DailyReward::PayTokens(const RewardRange& range, const char* exclamation) {
   const int amount = services().random->Range(range.min, range.max + 1);
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.AddTokens(amount);
+  TellTokensEarned(*this, menu.roomNum, menu.AddTokens(amount), TokenSource::DailyReward);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   rewardText->text = "You earned " + std::to_string(amount) + " tokens" + exclamation;

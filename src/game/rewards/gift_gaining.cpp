@@ -9,6 +9,7 @@
 
 #include "game/collection/secret_character_mission.h"
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -169,7 +170,7 @@ void GiftGaining::PayTokens() {
     services().log->Error("GiftGaining: no MainMenu was created; the tokens cannot be paid");
     return;
   }
-  menu->AddTokens(kGiftTokens);
+  TellTokensEarned(*this, menu->roomNum, menu->AddTokens(kGiftTokens), TokenSource::Gift);
   if (menu->reward) menu->reward->text = std::to_string(menu->tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu->tokens);
 }

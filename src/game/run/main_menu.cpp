@@ -16,6 +16,7 @@
 #include "game/combat/player.h"
 #include "game/combat/player_pool.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -28,6 +29,16 @@
 namespace rotunda {
 
 MainMenu* MainMenu::mainMenu = nullptr;
+
+int RoomInPlay() { return MainMenu::mainMenu ? MainMenu::mainMenu->roomNum : 0; }
+
+MainMenu::~MainMenu() {
+  if (mainMenu == this) mainMenu = nullptr;
+  Player::isHitted = false;
+  Player::isDead = false;
+  Player::isDestroyDoor = false;
+  Player::isShooting = false;
+}
 
 namespace {
 
@@ -104,6 +115,7 @@ void MainMenu::OnEnable() {
   ActivatePanels(false);
   InitializeGamePlay();
   isGameInBackground = true;
+  TellRunEvent(*this, RunEventKind::MenuShown);
 }
 
 void MainMenu::OnDisable() { isGameInBackground = false; }
@@ -148,10 +160,12 @@ void MainMenu::InitializeGamePlay() {
   if (roomMan->boss && BossPool::bossPool) BossPool::bossPool->ReturnBossToPool(roomMan->boss);
 }
 
-void MainMenu::AddTokens(int amount) {
+int MainMenu::AddTokens(int amount) {
+  const int before = tokens;
   const std::int64_t sum = static_cast<std::int64_t>(tokens) + amount;
   tokens = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
+  return static_cast<int>(static_cast<std::int64_t>(tokens) - before);
 }
 
 int MainMenu::ReadStoredBalance() {
@@ -209,6 +223,7 @@ void MainMenu::StartGamePlay() {
   gameObject()->SetActive(false);  // OnDisable clears isGameInBackground
   hudScreenIcons->color = {0.0f, 0.0f, 0.0f, 0.25f};
   CheckGamePlayDaysNumber();
+  TellRunEvent(*this, RunEventKind::RunStarted, roomNum, player ? player->playerName : "");
 }
 
 void MainMenu::CheckGamePlayDaysNumber() {
@@ -236,6 +251,7 @@ void MainMenu::PassLevel() {
   Player::isShooting = false;
   hits = 0.0f;
   NumofLevelLoss = 0;
+  TellRunEvent(*this, RunEventKind::RoomPassed, roomNum);
 
   if (roomMan->hasBoss) {
     PassBossRoom();
@@ -244,7 +260,7 @@ void MainMenu::PassLevel() {
     if (roomNum % 10 == 0 && roomNum >= 10 && roomNum <= 50) SetActiveAt(screens, 2, true);
     if ((roomNum == 20 || roomNum == 40) && BossPool::bossPool)
       BossPool::bossPool->isSecretBoss = true;
-    AddTokens(kRoomReward);
+    TellTokensEarned(*this, roomNum, AddTokens(kRoomReward), TokenSource::Room);
   }
 
   roomNum += 1;
@@ -258,7 +274,7 @@ void MainMenu::PassLevel() {
 }
 
 void MainMenu::PassBossRoom() {
-  AddTokens(kRoomReward);
+  TellTokensEarned(*this, roomNum, AddTokens(kRoomReward), TokenSource::Room);
   BossPool* bossPool = BossPool::bossPool;
   if (Boss* beaten = roomMan->boss; beaten && bossPool) {
     // Listed before PassBossLevel, so its count of distinct bosses includes a first win.

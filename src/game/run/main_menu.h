@@ -67,6 +67,9 @@ class MainMenu : public Component {
 
   static MainMenu* mainMenu;  // the one instance, set at creation
 
+  // Clears mainMenu when it is this one, and Player's flags: they are the state of the runs this
+  // menu starts, and a later game begins with none.
+  ~MainMenu() override;
   void Awake() override;      // registers, restores the chosen character, creates screens[1]
   void OnEnable() override;   // shows the menu and prepares a fresh run
   void OnDisable() override;  // isGameInBackground := false
@@ -86,7 +89,8 @@ class MainMenu : public Component {
   void ActivatePanels(bool value);
   // tokens += amount, held within the int range: a balance at the top stays there rather than
   // wrapping round to a large debt. Every part that pays or charges tokens goes through it.
-  void AddTokens(int amount);
+  // Returns what the balance moved by: `amount`, or less at the edge of the range.
+  int AddTokens(int amount);
 
  private:
   // "CurrentTokens" as the store reads it, saying so when the stored balance is not a balance.
@@ -94,5 +98,8 @@ class MainMenu : public Component {
   // PassLevel's steps for a room that held a boss: its id, its reward, the flag, the target.
   void PassBossRoom();
 };
+
+// The room number of the run in play (MainMenu::mainMenu's); 0 without a menu.
+int RoomInPlay();
 
 }  // namespace rotunda

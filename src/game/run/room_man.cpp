@@ -7,6 +7,7 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
+#include "game/run/run_events.h"
 #include "platform/log.h"
 #include "runtime/animation.h"
 
@@ -56,6 +57,7 @@ void RoomMan::TransitionRoom() {
   PlaceBoss();
   log.Info("Level: " + std::to_string(levelNum) + " Going In");
   CopyFromRoom();
+  if (hasBoss) TellRunEvent(*this, RunEventKind::BossReached, RoomInPlay());
 }
 
 void RoomMan::ContinuePlaying() { CopyFromRoom(); }

@@ -9,6 +9,7 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "platform/ad_mediation.h"
 #include "platform/color.h"
@@ -112,6 +113,7 @@ void LoseScreen::ContinueLevel() {
   menu.hits = 0.0f;
   menu.roomMan->ContinuePlaying();
   Player::ContinuePlay();
+  TellRunEvent(*this, RunEventKind::Continued, menu.roomNum);
 }
 
 void LoseScreen::BackToMainMenu() {

@@ -15,6 +15,7 @@
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
+#include "game/run/run_events.h"
 #include "game/shell/audio_manager.h"
 #include "game/state/saved_state.h"
 #include "platform/ad_mediation.h"
@@ -222,6 +223,7 @@ void WinningScreen::SetPickedAnotherCard(bool value) { pickedAnotherCard = value
 Routine WinningScreen::UnlockCharacter(SceneObject* card) {
   const auto dealt = cardsDictionary.find(card);
   if (dealt == cardsDictionary.end()) co_return;  // not a card of this deal: nothing to turn
+  TellRunEvent(*this, RunEventKind::CardTurned, RoomInPlay());
 
   CharacterIcon* entry = nullptr;
   const char* rarityName = "Common";
@@ -348,7 +350,7 @@ void WinningScreen::PurchaseCharacter(SceneObject* panel) {
   panel->SetActive(true);
   shadedPanel->SetActive(true);
   log.Info("SHADED PANEL IS OPEN");
-  menu.AddTokens(-kCharacterPrice);
+  TellTokensSpent(*this, menu.roomNum, -menu.AddTokens(-kCharacterPrice));
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   if (menu.tokens < kCharacterPrice) unlockCharBtn->interactable = false;

@@ -6,6 +6,10 @@ namespace rotunda {
 
 AudioManager* AudioManager::audioManager = nullptr;
 
+AudioManager::~AudioManager() {
+  if (audioManager == this) audioManager = nullptr;
+}
+
 namespace {
 
 // The effect clip of each door kind; null for a value outside the enumeration.

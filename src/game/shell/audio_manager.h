@@ -32,6 +32,7 @@ class AudioManager : public Component {
 
   static AudioManager* audioManager;  // the last one created
 
+  ~AudioManager() override;  // clears audioManager when it is this one
   void Awake() override;
   void Start() override;  // AddIconClickSound
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/run/main_menu.h"
+#include "game/run/run_events.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
 #include "runtime/ui.h"
@@ -11,11 +12,15 @@ namespace rotunda {
 
 IAPManager* IAPManager::iAPManager = nullptr;
 
+IAPManager::~IAPManager() {
+  if (iAPManager == this) iAPManager = nullptr;
+}
+
 void IAPManager::Awake() { iAPManager = this; }
 
-void IAPManager::PurchaseCoins(int value) {
+void IAPManager::PurchaseCoins(int value, TokenSource source) {
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.AddTokens(value);
+  TellTokensEarned(*this, menu.roomNum, menu.AddTokens(value), source);
   menu.reward->text = std::to_string(menu.tokens);
   Preferences& preferences = *services().preferences;
   preferences.SetInt(saved::kCurrentTokens.name, menu.tokens);
