@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth
-  libssl-dev openssl
+  libssl-dev openssl zlib1g-dev
 )
 
 missing_packages() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "engine/animation_system.h"
 #include "engine/curl_web_requests.h"
@@ -14,6 +16,10 @@
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
 #include "engine/renderer.h"
+#include "engine/replay_ad_mediation.h"
+#include "engine/replay_device.h"
+#include "engine/replay_session.h"
+#include "engine/replay_web_requests.h"
 #include "engine/seeded_random.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
@@ -26,6 +32,21 @@ namespace {
 // A window frame longer than this (a stall, a debugger) counts as this much game time, so the
 // physics never has to catch up seconds at once.
 constexpr float kLongestFrame = 0.1f;
+
+const char* kRemoteSettingsReply = "the reply of remoteSettings.url";
+
+// The text of the remote settings a session plays with: the file read, or the fetched copy,
+// which is cached whole.
+std::optional<std::string> RemoteSettingsText(const JsonRemoteSettings& remote,
+                                              const std::filesystem::path& cacheFile) {
+  if (remote.source().empty()) return std::nullopt;
+  std::ifstream in(
+      remote.source() == kRemoteSettingsReply ? cacheFile : std::filesystem::path(remote.source()),
+      std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 }  // namespace
 
@@ -56,8 +77,8 @@ std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& s
                 std::to_string(reply->status) + " instead of the settings");
     remote = JsonRemoteSettings::Load(files, log);
   } else {
-    remote = JsonRemoteSettings::FromFetched(reply->body, "the reply of remoteSettings.url",
-                                             cacheFile, files, log);
+    remote =
+        JsonRemoteSettings::FromFetched(reply->body, kRemoteSettingsReply, cacheFile, files, log);
   }
   log.Info(remote->source().empty() ? "remote settings: none found; every key reads as its default"
                                     : "remote settings: using " + remote->source());
@@ -79,25 +100,45 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       options_.environment ? options_.environment : LayeredSettings::ProcessEnvironment();
   sources.fileRequired = !options_.settingsFile.empty();
   sources.file = sources.fileRequired ? options_.settingsFile : options_.dataDir / "settings.json";
+  if (options_.playback) {  // the recorded settings only
+    sources.overrides = PlaybackSettings(options_.playback->header);
+    sources.environment = [](const std::string&) { return std::optional<std::string>(); };
+    sources.fileRequired = false;
+    sources.file = options_.dataDir / "settings.json";
+  }
   settings_ = LayeredSettings::Load(std::move(sources), *log_);
   webRequests_ = std::make_unique<CurlWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
-  preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
+  const std::filesystem::path storeFile = options_.dataDir / "preferences.sqlite3";
+  if (options_.playback) {
+    const std::string error = WriteRecordedStore(options_.playback->header, storeFile, *log_);
+    if (!error.empty())
+      throw ReplayError("replay " + options_.playback->file.string() + ": " + error);
+  }
+  preferences_ = SqlitePreferences::Open(storeFile, *log_);
   // Before the scene loads, so every component reads the fetched values from its first call.
-  remoteSettings_ = StartRemoteSettings(
-      *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
-      options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
+  if (!options_.playback) {
+    remoteSettings_ = StartRemoteSettings(
+        *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
+        options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
+  } else if (const auto& text = options_.playback->header.remoteSettings) {
+    remoteSettings_ = JsonRemoteSettings::FromText(*text, "the replay's remote settings", *log_);
+  } else {
+    remoteSettings_ = JsonRemoteSettings::Load({}, *log_);
+  }
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  StartReplay();
 
   Services services;
-  services.log = log_.get();
+  services.log = replayLog_ ? static_cast<Log*>(replayLog_.get()) : log_.get();
   services.random = random_.get();
   services.input = &input_;
   services.preferences = preferences_.get();
   services.remoteSettings = remoteSettings_.get();
-  services.device = device_.get();
-  services.webRequests = webRequests_.get();
+  services.device = replayDevice_ ? static_cast<Device*>(replayDevice_.get()) : device_.get();
+  services.webRequests =
+      replayWeb_ ? static_cast<WebRequests*>(replayWeb_.get()) : webRequests_.get();
   services.settings = settings_.get();
   scene_ = std::make_unique<Scene>(services);
 
@@ -114,6 +155,35 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   loop_->AddEndOfFrame([this] { CommitPreferences(); });
 }
 
+void Engine::StartReplay() {
+  if (options_.playback) {
+    replay_ = ReplaySession::Play(options_.playback, *log_);
+  } else if (!options_.recordTo.empty()) {
+    ReplayHeader header = MakeReplayHeader(options_.seed, options_.dataFiles, *settings_,
+                                           options_.dataDir / "preferences.sqlite3");
+    header.remoteSettings =
+        RemoteSettingsText(*remoteSettings_, options_.dataDir / "remote-settings.json");
+    replay_ = ReplaySession::Record(options_.recordTo, header, *log_);
+    replayLog_ = std::make_unique<ReplayNamingLog>(*log_, options_.recordTo.front());
+  } else {
+    return;
+  }
+  replayWeb_ = std::make_unique<ReplayWebRequests>(*webRequests_, *replay_);
+  replayDevice_ = std::make_unique<ReplayDevice>(*device_, *replay_);
+}
+
+AdMediation* Engine::WrapAds(AdMediation* ads) {
+  if (!replay_ || !ads) return ads;
+  replayAds_ = std::make_unique<ReplayAdMediation>(*ads, *replay_);
+  return replayAds_.get();
+}
+
+bool Engine::TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause) {
+  if (replay_ && !replay_->Frame(f, seconds, input_, pause)) return false;
+  if (pause) scene_->PauseApplication(*pause);
+  return true;
+}
+
 void Engine::CommitPreferences() {
   if (preferences_->CommitFrame() && options_.afterCommit) options_.afterCommit(*preferences_);
 }
@@ -122,6 +192,7 @@ Engine::~Engine() { EndScene(); }
 
 void Engine::EndScene() {
   if (preferences_) CommitPreferences();
+  if (replay_) replay_->Finish();
   loop_.reset();
   ui_.reset();
   animation_.reset();
@@ -158,7 +229,9 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     }
     input_.BeginFrame();
     if (run.beforeFrame) run.beforeFrame(f, input_);
-    RunFrame(run.frameTime);
+    float seconds = run.frameTime;
+    if (!TakeFrame(f, seconds, std::nullopt)) break;
+    RunFrame(seconds);
   }
   result.frames = f - 1;
   result.seconds = scene_->time();
@@ -189,19 +262,24 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     return result;
   }
   Renderer renderer(window->renderer(), pictures_, *log_);
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  // Frame times in whole microseconds, none lost between frames: short in a replay.
+  const auto micros = [ticksPerSecond = SDL_GetPerformanceFrequency()] {
+    const auto ticks = static_cast<unsigned __int128>(SDL_GetPerformanceCounter());
+    return static_cast<std::int64_t>(ticks * 1'000'000 / ticksPerSecond);
+  };
+  std::int64_t last = micros();
   for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
     input_.BeginFrame();
     const Window::Events events = window->Poll(input_);
     if (events.quit) break;
-    if (events.pause) scene_->PauseApplication(*events.pause);
     if (run.beforeFrame) run.beforeFrame(f, input_);
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const float seconds =
-        std::min(kLongestFrame, static_cast<float>((now - last) / ticksPerSecond));
+    const std::int64_t now = micros();
+    float seconds =
+        std::min(kLongestFrame, static_cast<float>(static_cast<double>(now - last) / 1e6));
     last = now;
-    RunFrame(seconds > 0.0f ? seconds : run.frameTime);
+    if (seconds <= 0.0f) seconds = run.frameTime;
+    if (!TakeFrame(f, seconds, events.pause)) break;
+    RunFrame(seconds);
     renderer.Draw(*scene_);
     if (!run.screenshot.empty() && run.frames && f == *run.frames)
       result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);

@@ -20,6 +20,7 @@
 
 #include "engine/frame_input.h"
 #include "engine/layered_settings.h"
+#include "platform/ad_mediation.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
@@ -32,6 +33,12 @@ class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
+class ReplayAdMediation;
+class ReplayDevice;
+class ReplayNamingLog;
+class ReplaySession;
+class ReplayWebRequests;
+struct Replay;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
@@ -52,6 +59,12 @@ struct EngineOptions {
   // Called after each commit of the preference store that reached the file (not after a frame
   // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
   std::function<void(const Preferences& committed)> afterCommit;
+  // Files this session's replay is written to as it goes; empty: none.
+  std::vector<std::filesystem::path> recordTo;
+  // A replay played in place of the outside (its settings, store, clocks, replies, input and
+  // frame times); null: a live session. Check it with CheckReplay first; the data directory must
+  // hold no preference store and no settings file yet.
+  std::shared_ptr<const Replay> playback;
 };
 
 struct RunOptions {
@@ -86,6 +99,11 @@ class Engine {
   ServiceSettings& settings();
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
   CurlWebRequests& webRequests() { return *webRequests_; }
+  // The session's replay, recording or playing; null when neither.
+  ReplaySession* replay() { return replay_.get(); }
+  // The ads as the game should reach them: through the replay when there is one. The
+  // decorator lives as long as the engine.
+  AdMediation* WrapAds(AdMediation* ads);
 
   // Loads the scene (its Awake and OnEnable calls) and runs frames until done.
   RunResult Run(const RunOptions& run);
@@ -100,6 +118,10 @@ class Engine {
   RunResult RunHeadless(const RunOptions& run);
   RunResult RunWindow(const RunOptions& run);
   void CommitPreferences();  // and tells afterCommit when it reached the file
+  // Where a frame's outside input is settled: the replay records it or puts the recorded one in
+  // its place, and the pause is applied. False when a playback has no frame `f`.
+  bool TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause);
+  void StartReplay();  // the session, its header and the decorators, before the scene
 
   EngineOptions options_;
   std::unique_ptr<SpdlogLog> log_;
@@ -109,6 +131,11 @@ class Engine {
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
   std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<ReplaySession> replay_;
+  std::unique_ptr<ReplayNamingLog> replayLog_;
+  std::unique_ptr<ReplayWebRequests> replayWeb_;
+  std::unique_ptr<ReplayDevice> replayDevice_;
+  std::unique_ptr<ReplayAdMediation> replayAds_;
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;
