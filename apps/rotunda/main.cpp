@@ -285,7 +285,8 @@ int main(int argc, char** argv) {
       } else {
         for (const char* held : {"preferences.sqlite3", "settings.json"})
           if (fs::exists(engineOptions.dataDir / held))
-            throw rotunda::ReplayError("--data-dir " + o.dataDir + " already holds " + held +
+            throw rotunda::ReplayError("replay " + o.replay + ": --data-dir " + o.dataDir +
+                                       " already holds " + held +
                                        "; a replay plays in a folder of its own");
       }
       engineOptions.seed = played->header.seed;

@@ -163,6 +163,7 @@ void Engine::StartReplay() {
                                            options_.dataDir / "preferences.sqlite3");
     header.remoteSettings =
         RemoteSettingsText(*remoteSettings_, options_.dataDir / "remote-settings.json");
+    header.device = ReplayDevice::Facts(*device_);
     replay_ = ReplaySession::Record(options_.recordTo, header, *log_);
     replayLog_ = std::make_unique<ReplayNamingLog>(*log_, options_.recordTo.front());
   } else {
@@ -262,20 +263,22 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     return result;
   }
   Renderer renderer(window->renderer(), pictures_, *log_);
-  // Frame times in whole microseconds, none lost between frames: short in a replay.
-  const auto micros = [ticksPerSecond = SDL_GetPerformanceFrequency()] {
+  // Frame times in whole milliseconds of a clock that loses nothing between frames: a frame is
+  // never more than a millisecond off (the next one makes it up), and a replay of a ten-minute
+  // session stays small, for the jitter of finer ticks costs more than a byte a frame.
+  const auto millis = [ticksPerSecond = SDL_GetPerformanceFrequency()] {
     const auto ticks = static_cast<unsigned __int128>(SDL_GetPerformanceCounter());
-    return static_cast<std::int64_t>(ticks * 1'000'000 / ticksPerSecond);
+    return static_cast<std::int64_t>(ticks * 1000 / ticksPerSecond);
   };
-  std::int64_t last = micros();
+  std::int64_t last = millis();
   for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
     input_.BeginFrame();
     const Window::Events events = window->Poll(input_);
     if (events.quit) break;
     if (run.beforeFrame) run.beforeFrame(f, input_);
-    const std::int64_t now = micros();
+    const std::int64_t now = millis();
     float seconds =
-        std::min(kLongestFrame, static_cast<float>(static_cast<double>(now - last) / 1e6));
+        std::min(kLongestFrame, static_cast<float>(static_cast<double>(now - last) / 1000.0));
     last = now;
     if (seconds <= 0.0f) seconds = run.frameTime;
     if (!TakeFrame(f, seconds, events.pause)) break;

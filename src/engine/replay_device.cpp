@@ -1,8 +1,40 @@
 #include "engine/replay_device.h"
 
+#include <bit>
+#include <cstdint>
+#include <stdexcept>
+
 #include "engine/replay_session.h"
 
 namespace rotunda {
+
+std::vector<std::string> ReplayDevice::Facts(const Device& device) {
+  std::vector<std::string> facts(kFactCount);
+  facts[kLanguage] = device.Language();
+  facts[kPlatform] = device.Platform();
+  facts[kModel] = device.Model();
+  facts[kOperatingSystem] = device.OperatingSystem();
+  facts[kUniqueIdentifier] = device.UniqueIdentifier();
+  facts[kBattery] = std::to_string(std::bit_cast<std::uint32_t>(device.BatteryLevel()));
+  facts[kRegion] = device.Region();
+  return facts;
+}
+
+std::string ReplayDevice::Fact(FactIndex fact, std::string (Device::*read)() const) const {
+  const std::vector<std::string>* facts = session_.deviceFacts();
+  if (facts && facts->size() == kFactCount) return (*facts)[fact];
+  return (inner_.*read)();
+}
+
+float ReplayDevice::BatteryLevel() const {
+  const std::vector<std::string>* facts = session_.deviceFacts();
+  if (!facts || facts->size() != kFactCount) return inner_.BatteryLevel();
+  try {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul((*facts)[kBattery])));
+  } catch (const std::exception&) {
+    return -1.0f;  // unknown, as a device may say
+  }
+}
 
 DateTime ReplayDevice::Clock(bool local) const {
   const auto kind = local ? ReplayAnswer::Kind::LocalNow : ReplayAnswer::Kind::UtcNow;

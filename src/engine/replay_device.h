@@ -3,6 +3,9 @@
 // facts pass through.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/device.h"
 
 namespace rotunda {
@@ -18,13 +21,20 @@ class ReplayDevice : public Device {
   DateTime UtcNow() const override;
   double TimeSinceStartup() const override;
 
-  std::string Language() const override { return inner_.Language(); }
-  std::string Platform() const override { return inner_.Platform(); }
-  std::string Model() const override { return inner_.Model(); }
-  std::string OperatingSystem() const override { return inner_.OperatingSystem(); }
-  std::string UniqueIdentifier() const override { return inner_.UniqueIdentifier(); }
-  float BatteryLevel() const override { return inner_.BatteryLevel(); }
-  std::string Region() const override { return inner_.Region(); }
+  // Recorded once, in the header: they hold for a session.
+  static std::vector<std::string> Facts(const Device& device);
+
+  std::string Language() const override { return Fact(kLanguage, &Device::Language); }
+  std::string Platform() const override { return Fact(kPlatform, &Device::Platform); }
+  std::string Model() const override { return Fact(kModel, &Device::Model); }
+  std::string OperatingSystem() const override {
+    return Fact(kOperatingSystem, &Device::OperatingSystem);
+  }
+  std::string UniqueIdentifier() const override {
+    return Fact(kUniqueIdentifier, &Device::UniqueIdentifier);
+  }
+  float BatteryLevel() const override;
+  std::string Region() const override { return Fact(kRegion, &Device::Region); }
   std::string ProductName() const override { return inner_.ProductName(); }
   std::string Version() const override { return inner_.Version(); }
   std::string BuildIdentifier() const override { return inner_.BuildIdentifier(); }
@@ -32,7 +42,18 @@ class ReplayDevice : public Device {
   bool OpenUrl(const std::string& url) override;
 
  private:
+  enum FactIndex {
+    kLanguage,
+    kPlatform,
+    kModel,
+    kOperatingSystem,
+    kUniqueIdentifier,
+    kBattery,
+    kRegion,
+    kFactCount
+  };
   DateTime Clock(bool local) const;
+  std::string Fact(FactIndex fact, std::string (Device::*read)() const) const;
 
   Device& inner_;
   ReplaySession& session_;

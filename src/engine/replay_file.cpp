@@ -103,12 +103,12 @@ bool SameTime(const DateTime& a, const DateTime& b) {
          a.dayOfYear == b.dayOfYear && a.dayOfWeek == b.dayOfWeek;
 }
 
-// A frame time: most are whole microseconds (the window's clock) and code short; any other float
-// keeps its bits.
+// A frame time: a window's are whole milliseconds and code in a byte; any other float keeps its
+// bits.
 void PutSeconds(std::string& out, float seconds) {
-  const double micros = std::round(static_cast<double>(seconds) * 1e6);
-  if (micros >= 0 && micros < 1e9 && static_cast<float>(micros / 1e6) == seconds) {
-    PutVarint(out, static_cast<std::uint64_t>(micros) << 1);
+  const double millis = std::round(static_cast<double>(seconds) * 1000.0);
+  if (millis >= 0 && millis <= 1000 && static_cast<float>(millis / 1000.0) == seconds) {
+    PutVarint(out, static_cast<std::uint64_t>(millis) << 1);
   } else {
     PutVarint(out, (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(seconds)) << 1) | 1);
   }
@@ -196,6 +196,8 @@ std::string EncodeHeader(const ReplayHeader& h) {
   }
   out.push_back(h.remoteSettings ? 1 : 0);
   if (h.remoteSettings) PutText(out, *h.remoteSettings);
+  PutVarint(out, h.device.size());
+  for (const std::string& fact : h.device) PutText(out, fact);
   return out;
 }
 
@@ -282,6 +284,7 @@ ReplayHeader DecodeHeader(Cursor& in) {
     h.store.push_back(std::move(p));
   }
   if (in.Bool()) h.remoteSettings = in.Text();
+  for (std::size_t n = in.Count(); n > 0; --n) h.device.push_back(in.Text());
   return h;
 }
 
@@ -292,8 +295,8 @@ float GetSeconds(Cursor& in) {
     if ((code >> 1) > UINT32_MAX) throw ReplayError("a frame time is out of range");
     seconds = std::bit_cast<float>(static_cast<std::uint32_t>(code >> 1));
   } else {
-    if ((code >> 1) >= 1'000'000'000) throw ReplayError("a frame time is out of range");
-    seconds = static_cast<float>(static_cast<double>(code >> 1) / 1e6);
+    if ((code >> 1) > 1000) throw ReplayError("a frame time is out of range");
+    seconds = static_cast<float>(static_cast<double>(code >> 1) / 1000.0);
   }
   if (!std::isfinite(seconds) || seconds < 0.0f || seconds > 1.0f)
     throw ReplayError("a frame time is out of range");

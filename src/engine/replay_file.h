@@ -47,6 +47,8 @@ struct ReplayHeader {
   std::vector<StoredPreference> store;  // the preference store at the start
   // The remote settings' JSON text the session played with; none when it had none.
   std::optional<std::string> remoteSettings;
+  // The device's facts that reach the store and the records, in ReplayDevice's order.
+  std::vector<std::string> device;
 
   static constexpr const char* kSecretSet = "(a secret was set)";
 };

@@ -52,6 +52,10 @@ class ReplaySession {
   // recording has no more (a divergence, logged once).
   std::optional<ReplayAnswer> Take(ReplayAnswer::Kind kind);
   const ReplayFrame* played(std::int64_t f) const;  // null past the end
+  // Playing: the recorded device facts; null when recording.
+  const std::vector<std::string>* deviceFacts() const {
+    return replay_ ? &replay_->header.device : nullptr;
+  }
   // Logs, once a session, that the playback has left the recorded session, and why.
   void Diverged(const std::string& what);
 
