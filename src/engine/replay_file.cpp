@@ -16,8 +16,9 @@ namespace rotunda {
 namespace {
 
 constexpr std::string_view kMagic = "ROTUNDA REPLAY 1\n";
-// A second of frames at 60 per second: what a crash may lose.
-constexpr std::int64_t kFramesPerChunk = 60;
+// Five seconds at 60 frames a second: what a crash may lose. Each flush costs some 15 bytes, so
+// flushing every second would make a tenth of a replay.
+constexpr std::int64_t kFramesPerChunk = 300;
 // Far above any real session (a ten-minute one inflates to well under a megabyte), low enough
 // that a hostile file cannot make us hold much.
 constexpr std::size_t kMaxChunk = 16u << 20;

@@ -5,7 +5,7 @@
 // and the outside answers the frame met (clocks, web replies, advertisement events).
 //
 // On disk: a short plain magic line, then one deflate stream cut into chunks, each with its
-// length and CRC-32, flushed about once a second so that a crash keeps all but the last second.
+// length and CRC-32, flushed every 300 frames so that a crash keeps all but the last seconds.
 // Reading checks every length and CRC and caps what it inflates: a bad file is a ReplayError
 // naming the file and what is wrong, never a crash.
 #pragma once

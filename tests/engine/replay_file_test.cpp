@@ -154,17 +154,17 @@ TEST(ReplayFile, ASessionCutShortPlaysTheFramesItHolds) {
   {
     std::string error;
     ReplayWriter writer({folder / "a.replay"}, SampleHeader(), &error);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 700; ++i) {
       ReplayFrame f;
       f.seconds = 0.016f;
       writer.AddFrame(f);
     }
-    // Copied before the end, as a killed process leaves it: every whole second is there.
+    // Copied before the end, as a killed process leaves it: every whole chunk is there.
     std::filesystem::copy_file(folder / "a.replay", folder / "cut.replay");
   }
   const Replay r = ReadReplay(folder / "cut.replay");
   EXPECT_FALSE(r.complete);
-  EXPECT_EQ(r.playedFrames(), 179);  // three chunks of 60 frames, frame 0 included
+  EXPECT_EQ(r.playedFrames(), 599);  // two chunks of 300 frames, frame 0 included
 }
 
 TEST(ReplayFile, EveryCutAndEveryFlippedByteReadsOrFailsNamingTheFile) {
