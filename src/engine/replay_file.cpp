@@ -22,8 +22,13 @@ constexpr std::int64_t kFramesPerChunk = 300;
 // Far above any real session (a ten-minute one inflates to well under a megabyte), low enough
 // that a hostile file cannot make us hold much.
 constexpr std::size_t kMaxChunk = 16u << 20;
-constexpr std::size_t kMaxInflated = 256u << 20;
-constexpr std::uintmax_t kMaxFile = 256u << 20;
+constexpr std::size_t kMaxInflated = 64u << 20;
+constexpr std::uintmax_t kMaxFile = 64u << 20;
+// What a replay may hold once read: twenty hours at 60 frames a second, and a million answers
+// (a ten-minute session meets a few thousand). A small file of zeros could otherwise claim
+// gigabytes of frames.
+constexpr std::size_t kMaxFrames = 20 * 3600 * 60;
+constexpr std::size_t kMaxAnswers = 1'000'000;
 
 enum Flags : std::uint8_t {
   kTime = 1,
@@ -567,6 +572,7 @@ Replay ReadReplay(const std::filesystem::path& file) {
   }
   ClockState clocks;
   ReplayFrame last;
+  std::size_t answers = 0;
   try {
     while (!cursor.atEnd()) {
       const std::uint8_t flags = cursor.Byte();
@@ -581,6 +587,8 @@ Replay ReadReplay(const std::filesystem::path& file) {
         break;
       }
       if (flags & 0x60) throw ReplayError("a frame record with unknown flags");
+      if (replay.frames.size() > kMaxFrames)
+        throw ReplayError("more than " + std::to_string(kMaxFrames) + " frames");
       ReplayFrame frame;
       const bool loading = replay.frames.empty();
       if (loading && (flags & ~kAnswers)) throw ReplayError("the loading record holds input");
@@ -595,8 +603,11 @@ Replay ReadReplay(const std::filesystem::path& file) {
       }
       if (flags & kPause) frame.pause = cursor.Bool();
       if (flags & kAnswers) {
-        for (std::size_t n = cursor.Count(); n > 0; --n)
-          frame.answers.push_back(GetAnswer(cursor, clocks));
+        const std::size_t n = cursor.Count();
+        answers += n;
+        if (answers > kMaxAnswers)
+          throw ReplayError("more than " + std::to_string(kMaxAnswers) + " outside answers");
+        for (std::size_t k = 0; k < n; ++k) frame.answers.push_back(GetAnswer(cursor, clocks));
       }
       if (!loading && frame.seconds <= 0.0f) throw ReplayError("a frame without a frame time");
       last.seconds = frame.seconds;
