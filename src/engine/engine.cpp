@@ -18,6 +18,7 @@
 #include "engine/renderer.h"
 #include "engine/replay_ad_mediation.h"
 #include "engine/replay_device.h"
+#include "engine/replay_purchases.h"
 #include "engine/replay_session.h"
 #include "engine/replay_web_requests.h"
 #include "engine/seeded_random.h"
@@ -212,6 +213,7 @@ void Engine::RunFrame(float seconds) {
 }
 
 RunResult Engine::Run(const RunOptions& run) {
+  if (replay_) WatchPurchases(*scene_, *replay_);
   scene_->Load();
   return run.headless ? RunHeadless(run) : RunWindow(run);
 }

@@ -172,6 +172,9 @@ void PutAnswer(std::string& out, const ReplayAnswer& a, ClockState& clocks) {
     case ReplayAnswer::Kind::OpenUrl:
       out.push_back(a.flag ? 1 : 0);
       break;
+    case ReplayAnswer::Kind::Purchase:
+      PutText(out, a.text);
+      break;
   }
 }
 
@@ -320,7 +323,7 @@ float GetCoordinate(Cursor& in, float before) {
 ReplayAnswer GetAnswer(Cursor& in, ClockState& clocks) {
   ReplayAnswer a;
   const std::uint8_t kind = in.Byte();
-  if (kind < 1 || kind > 7) throw ReplayError("an answer of unknown kind " + std::to_string(kind));
+  if (kind < 1 || kind > 8) throw ReplayError("an answer of unknown kind " + std::to_string(kind));
   a.kind = static_cast<ReplayAnswer::Kind>(kind);
   switch (a.kind) {
     case ReplayAnswer::Kind::LocalNow:
@@ -368,6 +371,9 @@ ReplayAnswer GetAnswer(Cursor& in, ClockState& clocks) {
       break;
     case ReplayAnswer::Kind::OpenUrl:
       a.flag = in.Bool();
+      break;
+    case ReplayAnswer::Kind::Purchase:
+      a.text = in.Text();
       break;
   }
   return a;

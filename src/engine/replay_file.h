@@ -64,6 +64,7 @@ struct ReplayAnswer {
     AdEvent = 5,       // sub (which event), flag, code, text, text2, index (reward amount)
     AdQuery = 6,       // sub (which question), flag (the answer)
     OpenUrl = 7,       // flag (opened)
+    Purchase = 8,      // text (the product completed)
   };
   Kind kind = Kind::LocalNow;
   std::uint8_t sub = 0;

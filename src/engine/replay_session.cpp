@@ -93,7 +93,7 @@ std::unique_ptr<ReplaySession> ReplaySession::Record(
 std::unique_ptr<ReplaySession> ReplaySession::Play(std::shared_ptr<const Replay> replay, Log& log) {
   std::unique_ptr<ReplaySession> session(new ReplaySession(log));
   session->files_ = {replay->file};
-  session->queues_.resize(8);
+  session->queues_.resize(9);
   for (std::size_t f = 0; f < replay->frames.size(); ++f)
     for (const ReplayAnswer& a : replay->frames[f].answers)
       session->queues_[static_cast<std::size_t>(a.kind)].push_back(

@@ -71,7 +71,10 @@ std::vector<ReplayFrame> SampleFrames() {
   since.kind = ReplayAnswer::Kind::SinceStartup;
   since.real = 12.000000001;
   frames[4].seconds = 0.1f;
-  frames[4].answers = {ad, since};
+  ReplayAnswer bought;
+  bought.kind = ReplayAnswer::Kind::Purchase;
+  bought.text = "org.rotunda.tokens3000";
+  frames[4].answers = {ad, since, bought};
   frames[5].seconds = 0.001f;
   frames[5].pointerDown = true;  // down where it already is
   frames[5].pointer = {700.0f, 0.0f};
