@@ -135,8 +135,14 @@ void PutAnswer(std::string& out, const ReplayAnswer& a, ClockState& clocks) {
     case ReplayAnswer::Kind::LocalNow:
     case ReplayAnswer::Kind::UtcNow: {
       std::int64_t& last = a.kind == ReplayAnswer::Kind::LocalNow ? clocks.local : clocks.utc;
-      const std::int64_t ms = Milliseconds(a.time);
-      if (SameTime(FromMilliseconds(ms), a.time)) {
+      // Fields out of their ranges would overflow the count; the full form keeps them.
+      const DateTime& t = a.time;
+      const bool calendar = t.year > -10'000 && t.year < 10'000 && t.month >= 1 && t.month <= 12 &&
+                            t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24 &&
+                            t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60 &&
+                            t.millisecond >= 0 && t.millisecond < 1000;
+      const std::int64_t ms = calendar ? Milliseconds(a.time) : 0;
+      if (calendar && SameTime(FromMilliseconds(ms), a.time)) {
         PutVarint(out, ZigZag(ms - last) << 1);
         last = ms;
       } else {  // fields that no calendar date has: kept as they are
@@ -313,7 +319,10 @@ float GetSeconds(Cursor& in) {
 }
 
 float GetCoordinate(Cursor& in, float before) {
-  const std::int64_t bits = std::bit_cast<std::int32_t>(before) + in.Signed();
+  const std::int64_t delta = in.Signed();
+  if (delta < -(std::int64_t{1} << 33) || delta > (std::int64_t{1} << 33))
+    throw ReplayError("a pointer position is out of range");
+  const std::int64_t bits = std::bit_cast<std::int32_t>(before) + delta;
   if (bits < INT32_MIN || bits > INT32_MAX) throw ReplayError("a pointer position is out of range");
   const float v = std::bit_cast<float>(static_cast<std::int32_t>(bits));
   if (!std::isfinite(v)) throw ReplayError("a pointer position is not a number");
