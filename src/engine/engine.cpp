@@ -202,7 +202,8 @@ void Engine::EndScene() {
   scene_.reset();
 }
 
-Log& Engine::log() { return *log_; }
+// Error lines name the session's replay, whoever writes them.
+Log& Engine::log() { return replayLog_ ? static_cast<Log&>(*replayLog_) : *log_; }
 
 ServiceSettings& Engine::settings() { return *settings_; }
 

@@ -1,6 +1,7 @@
 // Replays through the program: a recorded session (the bot against live services, a tap script
 // over a played store, a windowed session's real frame times) plays back with no network to the
-// same report, store and screenshot; the data folder keeps the last two sessions; a replay made
+// same report, store and screenshot; the data folder keeps the last two sessions and the log's
+// error lines name the last; a replay made
 // with other data files, or a damaged one, is refused saying why.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -128,6 +129,12 @@ TEST(Replay, TapGameOverAPlayedStoreReplaysAndTheLastTwoSessionsAreKept) {
            (folder / "taps-1.json").string() + " --screenshot " + (folder / "taps-1.png").string());
   ASSERT_EQ(r.status, 0) << r.output;
   ASSERT_TRUE(fs::exists(data / "previous-session.replay"));
+  // Without a time service the game logs an error, and the line says where the replay is.
+  EXPECT_NE(Bytes(data / "rotunda.log")
+                .find("error no time service: set time.url (ROTUNDA_TIME_URL or --time-url) to "
+                      "the service's URL, path /time.php (this session's replay: " +
+                      (data / "last-session.replay").string() + ")"),
+            std::string::npos);
   ExpectSameEnd(folder, data / "last-session.replay", data, "taps");
 }
 
