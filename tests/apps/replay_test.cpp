@@ -1,8 +1,8 @@
 // Replays through the program: a recorded session (the bot against live services, a tap script
 // over a played store, a windowed session's real frame times) plays back with no network to the
 // same report, store and screenshot; the data folder keeps the last two sessions and the log's
-// error lines name the last; a replay made
-// with other data files, or a damaged one, is refused saying why.
+// error lines name the last; a replay made with other data files, or a damaged one, is refused
+// saying why.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
