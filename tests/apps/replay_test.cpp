@@ -143,11 +143,13 @@ TEST(Replay, WindowedSessionWithRealFrameTimesReplaysHeadless) {
   const fs::path data = folder / "data";
   const auto r =
       test::RunCommand("DISPLAY=${DISPLAY:-:0} SDL_VIDEODRIVER=dummy " + kGame +
-                       " --bot --frames 900 --seed 5 --quiet --data-dir " + data.string() +
+                       " --bot --frames 480 --seed 5 --quiet --data-dir " + data.string() +
                        " --report " + (folder / "window-1.json").string() + " 2>&1");
   ASSERT_EQ(r.status, 0) << r.output;
-  const double seconds = Report(folder / "window-1.json")["seconds"];
-  EXPECT_NE(seconds, 900.0 / 60.0) << "the window ran at a fixed frame time";
+  const nlohmann::json recorded = Report(folder / "window-1.json");
+  EXPECT_NE(recorded["seconds"].get<double>(), 480.0 / 60.0)
+      << "the window ran at a fixed frame time";
+  EXPECT_GT(recorded["doorHits"].get<int>(), 0) << "the bot did not play";
   // The headless playback draws off-screen what the window drew.
   const auto played =
       Game("--headless --replay " + (data / "last-session.replay").string() + " --data-dir " +
