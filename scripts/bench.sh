@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Install what is missing, build, and run the whole benchmark suite (never part of ./test): every
 # figure with its goal, "met" or "MISSED", also written as JSON (build/bench-results.json).
-#   ./benchmarks [--out FILE] [--session-seconds S] [--prefs-dir DIR] [--benchmark_... flags]
-# e.g. ./benchmarks --benchmark_filter=Pref (a filter skips the 60 s windowed session unless
+#   ./test bench [--out FILE] [--session-seconds S] [--prefs-dir DIR] [--benchmark_... flags]
+# e.g. ./test bench --benchmark_filter=Pref (a filter skips the 60 s windowed session unless
 # --session-seconds is given).
 set -euo pipefail
-source "$(dirname "$0")/scripts/setup.sh"
+source "$(dirname "$0")/setup.sh"
 install_missing
 # The windowed session needs a display: without one, the suite runs on a virtual one.
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Kills the headless game thousands of times at seeded random moments and copies its store while
 # it writes, then prints the figures: kills, survived with nothing lost, failures.
-#   ./soak            2000 kills (and 200 power-loss copies)
-#   ./soak KILLS      that many kills, a tenth as many copies (at least 30)
+#   ./test soak            2000 kills (and 200 power-loss copies)
+#   ./test soak KILLS      that many kills, a tenth as many copies (at least 30)
 # ROTUNDA_BUILD_DIR=DIR uses a build folder that is already built instead of building ./build.
 set -euo pipefail
-source "$(dirname "$0")/scripts/setup.sh"
+source "$(dirname "$0")/setup.sh"
 kills=${1:-2000}
 if [[ ! $kills =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: ./soak [KILLS]   (KILLS a positive whole number, default 2000; got \"$kills\")" >&2
+  echo "usage: ./test soak [KILLS]   (KILLS a positive whole number, default 2000; got \"$kills\")" >&2
   exit 2
 fi
 copies=$(( kills / 10 > 30 ? kills / 10 : 30 ))

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Build the libFuzzer targets of fuzz/ with clang in build-fuzz/ and run them (./test runs each
-# for 3 seconds). The script is not named after the folder, as ./benchmarks is not named bench.
-#   ./fuzzing                 every target for 60 seconds each
-#   ./fuzzing 5               every target for 5 seconds each
-#   ./fuzzing 300 time_span   one target for 300 seconds
+# for 3 seconds after the tests; ./test fuzz runs this script).
+#   ./test fuzz                 every target for 60 seconds each
+#   ./test fuzz 5               every target for 5 seconds each
+#   ./test fuzz 300 time_span   one target for 300 seconds
 # Seeds come from fuzz/corpus/<target>/ and are never written to; what a run learns is kept in
 # build-fuzz/corpus/<target>/ for the next run. A crash stops its target and leaves its input in
 # build-fuzz/crashes/<target>/; replay it with build-fuzz/fuzz/<target>_fuzz <file>.
 set -euo pipefail
-source "$(dirname "$0")/scripts/setup.sh"
+source "$(dirname "$0")/setup.sh"
 
-usage="usage: ./fuzzing [SECONDS] [TARGET]"
+usage="usage: ./test fuzz [SECONDS] [TARGET]"
 seconds=${1:-60}
 only=${2:-}
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || {
