@@ -220,5 +220,24 @@ TEST(Replay, DamagedOrCutShortReplayIsACleanError) {
   }
 }
 
+TEST(Replay, ASessionKilledMidwayLeavesAReplayThatPlaysUpToTheKill) {
+  TempFolder folder;
+  const fs::path data = folder / "data";
+  const auto started = test::RunCommand(kGame + " --headless --bot --frames 2000000 --data-dir " +
+                                        data.string() + " >/dev/null 2>&1 & echo $!");
+  const int pid = std::stoi(started.output);
+  const fs::path replay = data / "last-session.replay";
+  // Killed once a few chunks are out, with no chance to write its end.
+  for (int i = 0; i < 1000 && (!fs::exists(replay) || fs::file_size(replay) < 2000); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto r =
+      Game("--headless --replay " + replay.string() + " --report " + (folder / "r.json").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("cut short"), std::string::npos) << r.output;
+  EXPECT_GE(Report(folder / "r.json")["frames"].get<int>(), 299);
+}
+
 }  // namespace
 }  // namespace rotunda
