@@ -7,10 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/animation_system.h"
 #include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
-#include "engine/frame_loop.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
@@ -21,11 +19,13 @@
 #include "engine/replay_purchases.h"
 #include "engine/replay_session.h"
 #include "engine/replay_web_requests.h"
-#include "engine/seeded_random.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
-#include "engine/ui_system.h"
 #include "engine/window.h"
+#include "runtime/animation_system.h"
+#include "runtime/frame_loop.h"
+#include "runtime/seeded_random.h"
+#include "runtime/ui_system.h"
 
 namespace rotunda {
 namespace {

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame_input.h"
 #include "engine/layered_settings.h"
 #include "platform/ad_mediation.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
-#include "platform/scene.h"
+#include "runtime/frame_input.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -1,7 +1,7 @@
 #include "engine/replay_purchases.h"
 
 #include "engine/replay_session.h"
-#include "platform/store_purchasing.h"
+#include "runtime/store_purchasing.h"
 
 namespace rotunda {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "engine/frame_input.h"
 #include "engine/sqlite_preferences.h"
 #include "platform/service_settings.h"
+#include "runtime/frame_input.h"
 
 namespace rotunda {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/frame_input.h"
 #include "engine/replay_ad_mediation.h"
 #include "engine/replay_device.h"
 #include "engine/replay_web_requests.h"
+#include "runtime/frame_input.h"
 #include "support/fake_ad_mediation.h"
 #include "support/fake_device.h"
 #include "support/fake_web_requests.h"
