@@ -1,9 +1,13 @@
 #include "engine/engine.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +17,7 @@
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
+#include "engine/picture_cache.h"
 #include "engine/renderer.h"
 #include "engine/replay_ad_mediation.h"
 #include "engine/replay_device.h"
@@ -48,6 +53,35 @@ std::optional<std::string> RemoteSettingsText(const JsonRemoteSettings& remote,
   text << in.rdbuf();
   return text.str();
 }
+
+// Whole-process timings (start to the first present, the last frame to exit) can only be taken
+// from outside the process, and only the process knows when those moments are. A program that
+// starts the game with ROTUNDA_TIMESTAMP_FD=N gets "<moment> <CLOCK_MONOTONIC nanoseconds>" lines
+// on that descriptor at each of them.
+class Timestamps {
+ public:
+  Timestamps() {
+    const char* fd = std::getenv("ROTUNDA_TIMESTAMP_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end == '\0' && n > STDERR_FILENO && n < 1024) fd_ = static_cast<int>(n);
+  }
+  void Mark(const char* moment) const {
+    if (fd_ < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "%s %lld\n", moment,
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    while (write(fd_, line, static_cast<std::size_t>(length)) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -129,6 +163,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     remoteSettings_ = JsonRemoteSettings::Load({}, *log_);
   }
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  // Only a data directory that exists keeps pictures; the version clears a cache of another build.
+  pictureCache_ =
+      std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
+                                     ec ? std::string() : PictureCache::ProgramVersion(), *log_);
   StartReplay();
 
   Services services;
@@ -237,6 +275,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     if (!TakeFrame(f, seconds, std::nullopt)) break;
     RunFrame(seconds);
   }
+  Timestamps().Mark("last-frame");
   result.frames = f - 1;
   result.seconds = scene_->time();
   if (run.screenshot.empty()) return result;
@@ -249,7 +288,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     result.error = "cannot draw off-screen: " + error;
     return result;
   }
-  Renderer renderer(target->renderer(), pictures_, *log_);
+  Renderer renderer(target->renderer(), pictures_, *log_, pictureCache_.get());
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
   if (!renderer.SaveScreenshot(run.screenshot, &result.error)) result.ok = false;
@@ -265,7 +304,8 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     result.error = error;
     return result;
   }
-  Renderer renderer(window->renderer(), pictures_, *log_);
+  Renderer renderer(window->renderer(), pictures_, *log_, pictureCache_.get());
+  const Timestamps timestamps;
   // Frame times in whole milliseconds of a clock that loses nothing between frames: a frame is
   // never more than a millisecond off (the next one makes it up), and a replay of a ten-minute
   // session stays small, for the jitter of finer ticks costs more than a byte a frame.
@@ -290,8 +330,10 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     if (!run.screenshot.empty() && run.frames && f == *run.frames)
       result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);
     window->Present();
+    if (f == 1) timestamps.Mark("first-present");
     result.frames = f;
   }
+  timestamps.Mark("last-frame");
   result.seconds = scene_->time();
   result.picturesMade = renderer.picturesMade();
   return result;

@@ -33,6 +33,7 @@ class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
+class PictureCache;
 class ReplayAdMediation;
 class ReplayDevice;
 class ReplayNamingLog;
@@ -136,6 +137,7 @@ class Engine {
   std::unique_ptr<ReplayWebRequests> replayWeb_;
   std::unique_ptr<ReplayDevice> replayDevice_;
   std::unique_ptr<ReplayAdMediation> replayAds_;
+  std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;
