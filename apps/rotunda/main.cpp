@@ -47,6 +47,7 @@ struct Options {
   std::string replay;     // a replay to play in place of the outside
   bool bot = false;
   bool quiet = false;
+  bool verbose = false;
   std::string settingsFile;
   std::vector<std::string> sets;  // "KEY=VALUE"
   // Key -> value from the options that stand for one setting each, in the order given.
@@ -201,7 +202,8 @@ int main(int argc, char** argv) {
           ->type_name("FILE")
           ->check(CLI::ExistingFile)
           ->excludes("--record", "--bot", "--taps", "--seed", "--frame-time");
-  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
+  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal (the default)");
+  app.add_flag("--verbose", o.verbose, "Every trace line on the terminal too, not only in the log");
   // The type names say what a value is; these checks would only repeat it in the help.
   CLI::Validator existingFile = CLI::ExistingFile;
   existingFile.description("");
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
   engineOptions.dataFiles =
       o.dataFiles.empty() ? FindDataFiles(engineOptions.builtFiles) : fs::path(o.dataFiles);
   engineOptions.seed = o.seed;
-  engineOptions.quiet = o.quiet || o.headless;
+  engineOptions.quiet = !o.verbose;
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.settingOverrides = SettingOverrides(o);
   // Declared before the engine, which calls it up to its last commit as it goes.

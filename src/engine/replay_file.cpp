@@ -36,7 +36,15 @@ enum Flags : std::uint8_t {
   kMoved = 4,
   kPause = 8,
   kAnswers = 16,
+  kMore = 32,  // a second byte of the flags below follows
   kEnd = 0x80,
+};
+enum MoreFlags : std::uint8_t {
+  kUp = 1,
+  kUpBeforeDown = 2,
+  kHeld = 4,
+  kWheel = 8,
+  kDownPosition = 16,
 };
 
 // --- Encoding -----------------------------------------------------------------------------------
@@ -456,12 +464,25 @@ void ReplayWriter::AddFrame(const ReplayFrame& frame) {
     if (frame.pointerMoved) flags |= kMoved;
     if (frame.pause) flags |= kPause;
     if (!frame.answers.empty()) flags |= kAnswers;
+    std::uint8_t more = 0;
+    if (frame.pointerUp) more |= kUp;
+    if (frame.upBeforeDown) more |= kUpBeforeDown;
+    if (frame.held) more |= kHeld;
+    if (frame.wheel != 0.0f) more |= kWheel;
+    if (std::bit_cast<std::uint64_t>(frame.downPosition) !=
+        std::bit_cast<std::uint64_t>(last_.downPosition))
+      more |= kDownPosition;
+    if (more) flags |= kMore;
     pending_.push_back(static_cast<char>(flags));
+    if (more) pending_.push_back(static_cast<char>(more));
     if (flags & kTime) PutSeconds(pending_, frame.seconds);
     if (flags & (kDown | kMoved)) PutPosition(pending_, frame.pointer, last_.pointer);
+    if (more & kDownPosition) PutPosition(pending_, frame.downPosition, last_.downPosition);
+    if (more & kWheel) PutVarint(pending_, std::bit_cast<std::uint32_t>(frame.wheel));
     if (flags & kPause) pending_.push_back(*frame.pause ? 1 : 0);
     last_.seconds = frame.seconds;
     if (flags & (kDown | kMoved)) last_.pointer = frame.pointer;
+    last_.downPosition = frame.downPosition;
   }
   if (!frame.answers.empty()) {
     PutVarint(pending_, frame.answers.size());
@@ -601,7 +622,7 @@ Replay ReadReplay(const std::filesystem::path& file) {
         replay.complete = true;
         break;
       }
-      if (flags & 0x60) throw ReplayError("a frame record with unknown flags");
+      if (flags & 0x40) throw ReplayError("a frame record with unknown flags");
       if (replay.frames.size() > kMaxFrames)
         throw ReplayError("more than " + std::to_string(kMaxFrames) + " frames");
       ReplayFrame frame;
@@ -609,12 +630,29 @@ Replay ReadReplay(const std::filesystem::path& file) {
       if (loading && (flags & ~kAnswers)) throw ReplayError("the loading record holds input");
       frame.seconds = last.seconds;
       frame.pointer = last.pointer;
+      frame.downPosition = last.downPosition;
+      const std::uint8_t more = (flags & kMore) ? cursor.Byte() : 0;
+      if ((flags & kMore) && (more == 0 || (more & 0xe0)))
+        throw ReplayError("a frame record with unknown input flags");
       if (flags & kTime) frame.seconds = GetSeconds(cursor);
       frame.pointerDown = flags & kDown;
       frame.pointerMoved = flags & kMoved;
+      frame.pointerUp = more & kUp;
+      frame.upBeforeDown = more & kUpBeforeDown;
+      frame.held = more & kHeld;
       if (flags & (kDown | kMoved)) {
         frame.pointer.x = GetCoordinate(cursor, last.pointer.x);
         frame.pointer.y = GetCoordinate(cursor, last.pointer.y);
+      }
+      if (more & kDownPosition) {
+        frame.downPosition.x = GetCoordinate(cursor, last.downPosition.x);
+        frame.downPosition.y = GetCoordinate(cursor, last.downPosition.y);
+      }
+      if (more & kWheel) {
+        const std::uint64_t bits = cursor.Varint();
+        if (bits > UINT32_MAX) throw ReplayError("a wheel turn is out of range");
+        frame.wheel = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (!std::isfinite(frame.wheel)) throw ReplayError("a wheel turn is not a number");
       }
       if (flags & kPause) frame.pause = cursor.Bool();
       if (flags & kAnswers) {
@@ -627,6 +665,7 @@ Replay ReadReplay(const std::filesystem::path& file) {
       if (!loading && frame.seconds <= 0.0f) throw ReplayError("a frame without a frame time");
       last.seconds = frame.seconds;
       last.pointer = frame.pointer;
+      last.downPosition = frame.downPosition;
       replay.frames.push_back(std::move(frame));
     }
   } catch (const CutShort&) {

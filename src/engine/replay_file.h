@@ -80,8 +80,13 @@ struct ReplayAnswer {
 struct ReplayFrame {
   float seconds = 0.0f;  // the frame time the engine used, exactly
   bool pointerDown = false;
-  bool pointerMoved = false;
-  Vec2 pointer;  // where the pointer was at the end of the frame's input
+  bool pointerMoved = false;  // the position changed
+  Vec2 pointer;               // where the pointer was at the end of the frame's input
+  bool pointerUp = false;
+  bool upBeforeDown = false;  // both this frame, the release first
+  bool held = false;          // down at the end of the frame's input
+  float wheel = 0.0f;         // notches
+  Vec2 downPosition;          // where the last press went down
   std::optional<bool> pause;
   std::vector<ReplayAnswer> answers;
 };

@@ -114,19 +114,28 @@ bool ReplaySession::Frame(std::int64_t f, float& seconds, FrameInput& input,
     seconds = played->seconds;
     pause = played->pause;
     // The recorded input in place of whatever the window took.
-    input.BeginFrame();
-    if (played->pointerDown) {
-      input.PointerDown(played->pointer);
-    } else if (played->pointerMoved) {
-      input.PointerMoved(played->pointer);
-    }
+    FrameInput::Gathered g;
+    g.wentDown = played->pointerDown;
+    g.wentUp = played->pointerUp;
+    g.upBeforeDown = played->upBeforeDown;
+    g.held = played->held;
+    g.wheel = played->wheel;
+    g.position = played->pointer;
+    g.downPosition = played->downPosition;
+    input.Restore(g);
     return true;
   }
   if (writer_) writer_->AddFrame(current_);
   current_ = ReplayFrame{};
   current_.seconds = seconds;
-  current_.pointerDown = input.PointerWentDown();
-  current_.pointer = input.PointerPosition();
+  const FrameInput::Gathered g = input.gathered();
+  current_.pointerDown = g.wentDown;
+  current_.pointer = g.position;
+  current_.pointerUp = g.wentUp;
+  current_.upBeforeDown = g.upBeforeDown;
+  current_.held = g.held;
+  current_.wheel = g.wheel;
+  current_.downPosition = g.downPosition;
   // A move is kept only when it changed where the pointer is.
   current_.pointerMoved = !current_.pointerDown && (current_.pointer.x != lastPointer_.x ||
                                                     current_.pointer.y != lastPointer_.y);
