@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/layered_settings.h"
+#include "platform/ad_mediation.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
 #include "runtime/frame_input.h"
@@ -38,6 +39,12 @@ class JsonRemoteSettings;
 class PhysicsWorld;
 class PictureCache;
 class Renderer;
+class ReplayAdMediation;
+class ReplayDevice;
+class ReplayNamingLog;
+class ReplaySession;
+class ReplayWebRequests;
+struct Replay;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
@@ -64,6 +71,12 @@ struct EngineOptions {
   // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
   // the file; empty: none. Crash tests log from it.
   std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;
+  // Files this session's replay is written to as it goes; empty: none.
+  std::vector<std::filesystem::path> recordTo;
+  // A replay played in place of the outside (its settings, store, clocks, replies, input and
+  // frame times); null: a live session. Check it with CheckReplay first; the data directory must
+  // hold no preference store and no settings file yet.
+  std::shared_ptr<const Replay> playback;
 };
 
 struct RunOptions {
@@ -101,6 +114,11 @@ class Engine {
   ServiceSettings& settings();
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
   CurlWebRequests& webRequests() { return *webRequests_; }
+  // The session's replay, recording or playing; null when neither.
+  ReplaySession* replay() { return replay_.get(); }
+  // The ads as the game should reach them: through the replay when there is one. The
+  // decorator lives as long as the engine.
+  AdMediation* WrapAds(AdMediation* ads);
 
   // Loads the scene (its Awake and OnEnable calls) unless loaded and, for a windowed run, opens
   // the window. False, with the reason in Finish()'s result, when the window cannot open.
@@ -124,7 +142,12 @@ class Engine {
 
  private:
   float NextFrameSeconds();  // the engine's clock
+  static std::int64_t Milliseconds();  // of SDL's performance counter
   void Draw();               // the window's frame, and its screenshot on the run's last frame
+  // Where a frame's outside input is settled: the replay records it or puts the recorded one in
+  // its place, and the pause is applied. False when a playback has no frame `f`.
+  bool TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause);
+  void StartReplay();  // the session, its header and the decorators, before the scene
 
   EngineOptions options_;
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
@@ -135,6 +158,11 @@ class Engine {
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
   std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<ReplaySession> replay_;
+  std::unique_ptr<ReplayNamingLog> replayLog_;
+  std::unique_ptr<ReplayWebRequests> replayWeb_;
+  std::unique_ptr<ReplayDevice> replayDevice_;
+  std::unique_ptr<ReplayAdMediation> replayAds_;
   std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
@@ -151,7 +179,7 @@ class Engine {
   RunResult result_;
   std::unique_ptr<Window> window_;      // windowed runs only
   std::unique_ptr<Renderer> renderer_;  // draws into window_, so goes before it
-  std::uint64_t lastTicks_ = 0;         // performance counter at the last windowed frame
+  std::int64_t lastMillis_ = 0;         // Milliseconds() at the last windowed frame
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.
