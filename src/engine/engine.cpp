@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 #include "engine/animation_system.h"
-#include "engine/curl_web_requests.h"
-#include "engine/desktop_device.h"
 #include "engine/frame_loop.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
@@ -19,6 +17,13 @@
 #include "engine/sqlite_preferences.h"
 #include "engine/ui_system.h"
 #include "engine/window.h"
+#ifdef __EMSCRIPTEN__
+#include "web/browser_device.h"
+#include "web/fetch_web_requests.h"
+#else
+#include "engine/curl_web_requests.h"
+#include "engine/desktop_device.h"
+#endif
 
 namespace rotunda {
 namespace {
@@ -38,7 +43,7 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log) {
@@ -80,7 +85,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   sources.fileRequired = !options_.settingsFile.empty();
   sources.file = sources.fileRequired ? options_.settingsFile : options_.dataDir / "settings.json";
   settings_ = LayeredSettings::Load(std::move(sources), *log_);
-  webRequests_ = std::make_unique<CurlWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
+  webRequests_ = std::make_unique<TargetWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
   preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
@@ -88,7 +93,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   remoteSettings_ = StartRemoteSettings(
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
       options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
-  device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  device_ = std::make_unique<TargetDevice>(options_.dataDir);
 
   Services services;
   services.log = log_.get();

@@ -27,8 +27,6 @@
 namespace rotunda {
 
 class AnimationSystem;
-class CurlWebRequests;
-class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
@@ -36,6 +34,20 @@ class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
+
+// The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and
+// facts. Both pairs have the same constructors and calls.
+#ifdef __EMSCRIPTEN__
+class FetchWebRequests;
+class BrowserDevice;
+using TargetWebRequests = FetchWebRequests;
+using TargetDevice = BrowserDevice;
+#else
+class CurlWebRequests;
+class DesktopDevice;
+using TargetWebRequests = CurlWebRequests;
+using TargetDevice = DesktopDevice;
+#endif
 
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
@@ -85,7 +97,7 @@ class Engine {
 
   ServiceSettings& settings();
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
-  CurlWebRequests& webRequests() { return *webRequests_; }
+  TargetWebRequests& webRequests() { return *webRequests_; }
 
   // Loads the scene (its Awake and OnEnable calls) and runs frames until done.
   RunResult Run(const RunOptions& run);
@@ -104,11 +116,11 @@ class Engine {
   EngineOptions options_;
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
-  std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
+  std::unique_ptr<TargetWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
   std::unique_ptr<SeededRandom> random_;
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
-  std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<TargetDevice> device_;
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;
@@ -125,7 +137,7 @@ inline constexpr double kRemoteSettingsWaitSeconds = 1.5;
 // `waitSeconds`, and cached in `cacheFile`; failing that (logged in one line), the cache, then
 // `bundledFile`. One more info line says which copy is used.
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log);

@@ -689,12 +689,18 @@ void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Lo
   for (std::size_t i = 0; i < kClips.size(); ++i) {
     read[i] = ReadWav(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
     if (!read[i].empty()) continue;
-    made[i] = std::async(std::launch::async, kClips[i].make);
+    // Where threads cannot start (a browser), the clip is made on this thread when it is asked.
+    made[i] = std::async(std::launch::async | std::launch::deferred, kClips[i].make);
     missing += (missing.empty() ? "" : ", ") + std::string(kClips[i].name);
   }
-  if (!missing.empty())
+  // A build without the folder (the browser's, for a smaller download) makes them all on purpose.
+  std::error_code error;
+  if (!std::filesystem::is_directory(builtClips, error)) {
+    log.Info("sound clips: synthesising them (no " + builtClips.string() + ")");
+  } else if (!missing.empty()) {
     log.Warning("sound clips not found in " + builtClips.string() + " (" + missing +
                 "); synthesising them now. The build writes them with rotunda-clips.");
+  }
   for (std::size_t i = 0; i < kClips.size(); ++i)
     mixer.AddClip(kClips[i].name, read[i].empty() ? made[i].get() : std::move(read[i]),
                   kClipSampleRate);
