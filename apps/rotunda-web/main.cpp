@@ -2,6 +2,7 @@
 // mounted the data directory from IndexedDB and fetched the remote settings before main runs, and
 // passes the page address's options as arguments. Each animation frame of the browser runs one
 // frame of the game (more with --steps, for a bot that plays fast) and draws it.
+#include <SDL2/SDL.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -69,19 +70,27 @@ rotunda::RunResult Result(const WebGame& web) {
   return result;
 }
 
-// Tells the page's script what happened: the store may have changed, the first frame is drawn,
-// the game stopped.
-EM_JS(void, rotunda_frame_ended, (int firstFrame), {
+// Tells the page's script what happened: the store may have changed, the first frame is drawn
+// (and how long this one's work took, for the benchmarks), the game stopped.
+// clang-format off: JavaScript
+EM_JS(void, rotunda_frame_ended, (int firstFrame, double workMs), {
   if (Module.rotundaStore) Module.rotundaStore.frameEnded();
+  const times = Module.rotundaFrameTimes || (Module.rotundaFrameTimes = []);
+  times.push(workMs);
+  if (times.length > 600) times.shift();
   if (firstFrame && Module.onRotundaFirstFrame) Module.onRotundaFirstFrame();
 });
+// clang-format on
 
+// clang-format off: JavaScript
 EM_JS(void, rotunda_stopped, (), {
   if (Module.onRotundaStopped) Module.onRotundaStopped();
 });
+// clang-format on
 
 EM_BOOL AnimationFrame(double time, void* data) {
   WebGame& web = *static_cast<WebGame*>(data);
+  const double began = emscripten_get_now();
   const double elapsed = web.lastTime < 0 ? 1.0 / 60.0 : (time - web.lastTime) / 1000.0;
   web.lastTime = time;
   const float seconds = web.options.frameTime > 0.0f
@@ -105,7 +114,7 @@ EM_BOOL AnimationFrame(double time, void* data) {
   }
   web.renderer->Draw(web.engine->scene());
   web.window->Present();
-  rotunda_frame_ended(web.drewFirstFrame ? 0 : 1);
+  rotunda_frame_ended(web.drewFirstFrame ? 0 : 1, emscripten_get_now() - began);
   web.drewFirstFrame = true;
   if (!going || events.quit) {
     rotunda_stopped();
@@ -174,6 +183,9 @@ int main(int argc, char** argv) {
   }
   if (o.bot) web->bot.emplace(web->game->objects(), o.seed);
 
+  // WebGL, the browser's accelerated drawing; the window falls back to SDL's software renderer
+  // where the browser has none.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
   std::string error;
   web->window = rotunda::Window::Open("Rotunda", web->engine->log(), &error);
   if (!web->window) {

@@ -182,13 +182,20 @@ build_cairo() {
   local dir
   dir=$(fetch cairo)
   cd "$dir"
-  emconfigure ./configure --host=i686-pc-linux-gnu ax_cv_c_float_words_bigendian=no \
+  # Debian's patches leave configure.ac newer than what autotools made from it; the generated
+  # files are current, so make must not ask for an automake of another version.
+  touch aclocal.m4
+  find . -name Makefile.in -exec touch {} +
+  touch configure config.h.in
+  [[ -f config.status ]] || emconfigure ./configure --host=i686-pc-linux-gnu ax_cv_c_float_words_bigendian=no \
     --prefix="$PREFIX" --disable-shared --enable-static --disable-xlib --disable-xcb \
     --disable-xlib-xrender --disable-ft --disable-fc --disable-png --disable-svg --disable-pdf \
     --disable-ps --disable-script --disable-gobject --disable-trace --disable-interpreter \
     --disable-symbol-lookup --disable-full-testing --disable-gtk-doc --without-x \
     --enable-pthread=no
-  emmake make -C src -j "$JOBS" CFLAGS="$OPT"
+  (cd src && python3 "$ROOT/scripts/web/cairo-spline-callbacks.py")
+  # One thread, so no locks: cairo insists on being told.
+  emmake make -C src -j "$JOBS" CFLAGS="$OPT -DCAIRO_NO_MUTEX=1"
   emmake make -C src install
 }
 

@@ -10,26 +10,32 @@ namespace rotunda {
 namespace {
 
 // A JavaScript text as a malloc'd UTF-8 copy; the caller frees it.
+// clang-format off: JavaScript
 EM_JS(char*, rotunda_navigator_text, (int which), {
-  const nav = typeof navigator != = "undefined" ? navigator : {};
-  const text = (which == = 0 ? nav.language : nav.platform) || "";
+  const nav = typeof navigator != "undefined" ? navigator : {};
+  const text = (which == 0 ? nav.language : nav.platform) || "";
   const size = lengthBytesUTF8(text) + 1;
   const at = _malloc(size);
   stringToUTF8(text, at, size);
   return at;
 });
+// clang-format on
 
+// clang-format off: JavaScript
 EM_JS(double, rotunda_battery_level, (), {
   const level = Module.rotundaBatteryLevel;
-  return typeof level == = "number" ? level : -1;
+  return typeof level == "number" ? level : -1;
 });
+// clang-format on
 
+// clang-format off: JavaScript
 EM_JS(int, rotunda_open_tab, (const char* url), {
   const opened = window.open(UTF8ToString(url), "_blank");
   if (!opened) return 0;
   opened.opener = null;
   return 1;
 });
+// clang-format on
 
 std::string NavigatorText(int which) {
   char* text = rotunda_navigator_text(which);

@@ -62,21 +62,25 @@ void Finished(emscripten_fetch_t* fetch) {
 
 // What the page fetched before the program started (see the page's start-up script): -1 when it
 // fetched nothing for `url`, 0 after a network error, else the HTTP status.
+// clang-format off: JavaScript
 EM_JS(int, rotunda_prefetched_status, (const char* url), {
   const got = (Module.rotundaPrefetched || {})[UTF8ToString(url)];
   if (!got) return -1;
-  return got.error != = undefined ? 0 : got.status;
+  return got.error != undefined ? 0 : got.status;
 });
+// clang-format on
 
 // The body (`part` 0) or the error text (`part` 1) of that reply, malloc'd; the caller frees it.
+// clang-format off: JavaScript
 EM_JS(char*, rotunda_prefetched_text, (const char* url, int part), {
   const got = (Module.rotundaPrefetched || {})[UTF8ToString(url)] || {};
-  const text = (part == = 0 ? got.body : got.error) || "";
+  const text = (part == 0 ? got.body : got.error) || "";
   const size = lengthBytesUTF8(text) + 1;
   const at = _malloc(size);
   stringToUTF8(text, at, size);
   return at;
 });
+// clang-format on
 
 std::string PrefetchedText(const std::string& url, int part) {
   char* text = rotunda_prefetched_text(url.c_str(), part);

@@ -23,15 +23,19 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ROTUNDA_WASM_LIBS}/lib/pkgconfig)
 # C++ exceptions are caught in the game (bad data, bad settings): emscripten leaves them off by
 # default.
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-include_directories(SYSTEM BEFORE ${PROJECT_SOURCE_DIR}/src/web/compat)
+include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/src/web/compat)
 add_link_options(-fexceptions)
 
 find_package(PkgConfig REQUIRED)
-find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
-find_package(SDL2_mixer REQUIRED CONFIG)
-find_package(box2d REQUIRED CONFIG)
+# From the cache only: emscripten's sysroot has an SDL2 of its own that downloads its port.
+foreach(package SDL2 SDL2_ttf SDL2_mixer box2d)
+  find_package(${package} REQUIRED CONFIG PATHS ${ROTUNDA_WASM_LIBS}/lib/cmake/${package}
+    NO_DEFAULT_PATH)
+endforeach()
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+# Static: cairo's own link line does not name pixman.
+target_link_libraries(PkgConfig::CAIRO INTERFACE PkgConfig::PIXMAN)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 
 # The desktop names of the libraries, for the folders' own CMakeLists.

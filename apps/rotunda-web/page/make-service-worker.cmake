@@ -2,6 +2,7 @@
 # their contents, so a new build replaces the offline copy and an unchanged one keeps it.
 file(GLOB files RELATIVE ${DIST} ${DIST}/*)
 list(REMOVE_ITEM files sw.js)
+list(FILTER files EXCLUDE REGEX "\\.gz$")
 list(SORT files)
 set(hashes "")
 set(quoted "")
