@@ -1,7 +1,7 @@
 // The browser build played in headless Chromium, served by rotunda-services on loopback.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { openGame, report, startBrowser, startServices, waitForFlush, waitForReport } from "./support.mjs";
+import { PHONE, openGame, report, startBrowser, startServices, waitForFlush, waitForReport } from "./support.mjs";
 
 let services;
 let browser;
@@ -99,4 +99,35 @@ test("tokens survive a reload, and a reload during play keeps every flushed toke
   await page.reload();
   await page.waitForFunction(() => window.rotundaFirstFrameAt !== undefined);
   assert.equal((await report(page)).tokens, kept.tokens);
+});
+
+// Canvas pixels (720 x 1280, origin bottom-left) to the page's CSS pixels in the phone's
+// viewport: the canvas is letterboxed to fit.
+function onPage(x, y) {
+  const { width, height } = PHONE.viewport;
+  const scale = Math.min(width / 720, height / 1280);
+  return [(width - 720 * scale) / 2 + x * scale, (height - 1280 * scale) / 2 + (1280 - y) * scale];
+}
+
+test("touch taps accept the policy, close the help, start a run and launch the character", async () => {
+  const fresh = await startBrowser();
+  try {
+    const page = await openGame(fresh.context, services.url + "/?seed=3");
+    assert.equal((await report(page)).policyAccepted, false);
+    await page.touchscreen.tap(...onPage(360, 370)); // the welcome panel's ACCEPT
+    await waitForReport(page, (r) => r.policyAccepted, { timeout: 10000 });
+    await page.waitForTimeout(800);
+    await page.touchscreen.tap(...onPage(360, 380)); // the help panel's GOT IT
+    await page.waitForTimeout(800);
+    await page.touchscreen.tap(...onPage(360, 330)); // PLAY
+    await waitForReport(page, (r) => r.runsStarted === 1, { timeout: 10000 });
+    await page.waitForTimeout(1500);
+    const before = await report(page);
+    assert.equal(before.doorHits + before.wallHits, 0, "nothing moves the character but a tap");
+    await page.touchscreen.tap(...onPage(360, 640)); // a tap in the room
+    await waitForReport(page, (r) => r.doorHits + r.wallHits >= 1, { timeout: 10000 });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await fresh.close();
+  }
 });
