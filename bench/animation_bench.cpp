@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/animation_system.h"
+#include "runtime/animation_system.h"
 
 namespace rotunda {
 namespace {

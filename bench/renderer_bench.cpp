@@ -10,10 +10,10 @@
 
 #include "engine/offscreen.h"
 #include "engine/renderer.h"
-#include "platform/drawing.h"
 #include "platform/log.h"
 #include "platform/painter.h"
-#include "platform/ui.h"
+#include "runtime/drawing.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 namespace {

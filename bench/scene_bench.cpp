@@ -2,8 +2,8 @@
 // turns its object every frame and counts fixed steps.
 #include <benchmark/benchmark.h>
 
-#include "engine/frame_loop.h"
-#include "platform/scene.h"
+#include "runtime/frame_loop.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 namespace {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shared by ./run, ./test, ./benchmarks and ./fuzzing: install the Debian packages the build needs when any
-# is missing, then configure and build the given preset. Quick when everything is there.
+# Shared by ./run, ./test and the scripts beside this one: install the Debian packages the build
+# needs when any is missing, then configure and build the given preset. Quick when all is there.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

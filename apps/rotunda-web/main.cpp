@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/frame_input.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
+#include "runtime/frame_input.h"
 #include "scene/bot.h"
 #include "scene/game.h"
 

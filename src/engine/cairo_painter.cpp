@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vector.h"
 
@@ -15,6 +16,12 @@ namespace {
 double Radians(float degrees) { return degrees * static_cast<double>(kDegreesToRadians); }
 
 void SetColor(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void SelectFace(cairo_t* cr, float size, bool bold) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+}
 
 void AddStops(cairo_pattern_t* pattern, std::span<const GradientStop> stops) {
   for (const GradientStop& s : stops)
@@ -49,6 +56,33 @@ std::vector<std::uint32_t> CairoPainter::PaintPicture(const PictureDef& def) {
     std::memcpy(&pixels[static_cast<std::size_t>(y) * def.width], data + y * stride,
                 def.width * sizeof(std::uint32_t));
   return pixels;
+}
+
+bool CairoPainter::WritePng(const PictureDef& def, const std::filesystem::path& png,
+                            std::string* error) {
+  const auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (def.width <= 0 || def.height <= 0)
+    return fail(png.string() + ": a picture of " + std::to_string(def.width) + " x " +
+                std::to_string(def.height) + " pixels has nothing to write");
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, def.width, def.height),
+      cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+  if (def.paint) {
+    CairoPainter painter(cr.get(), def.width, def.height);
+    def.paint(painter);
+  }
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+    return fail(png.string() + ": cannot draw the picture (" +
+                cairo_status_to_string(cairo_status(cr.get())) + ")");
+  const cairo_status_t written = cairo_surface_write_to_png(surface.get(), png.string().c_str());
+  if (written != CAIRO_STATUS_SUCCESS)
+    return fail(png.string() + ": cannot write the picture (" + cairo_status_to_string(written) +
+                "); check that the folder exists and is writable");
+  return true;
 }
 
 void CairoPainter::Save() { cairo_save(cairo_); }
@@ -129,6 +163,15 @@ void CairoPainter::Stroke(Color color, float lineWidth, bool preserve) {
   }
 }
 
+void CairoPainter::SetDash(std::span<const float> lengths) {
+  const std::vector<double> dashes(lengths.begin(), lengths.end());
+  cairo_set_dash(cairo_, dashes.data(), static_cast<int>(dashes.size()), 0.0);
+}
+
+void CairoPainter::SetRoundJoins(bool round) {
+  cairo_set_line_join(cairo_, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+}
+
 void CairoPainter::Clip() { cairo_clip(cairo_); }
 
 void CairoPainter::CenteredText(std::string_view text, float x, float y, float size, Color color,
@@ -148,6 +191,29 @@ void CairoPainter::CenteredText(std::string_view text, float x, float y, float s
   cairo_show_text(cairo_, utf8.c_str());
   cairo_new_path(cairo_);
   cairo_restore(cairo_);
+}
+
+void CairoPainter::PlacedText(std::string_view text, float x, float y, float across, float down,
+                              float size, Color color, bool bold) {
+  const std::string utf8(text);
+  SelectFace(cairo_, size, bold);
+  cairo_text_extents_t te;
+  cairo_font_extents_t fe;
+  cairo_text_extents(cairo_, utf8.c_str(), &te);
+  cairo_font_extents(cairo_, &fe);
+  const double height = fe.ascent + fe.descent;
+  cairo_move_to(cairo_, x - te.x_advance * across, y + fe.ascent - height * down);
+  SetColor(cairo_, color);
+  cairo_show_text(cairo_, utf8.c_str());
+  cairo_new_path(cairo_);
+}
+
+float CairoPainter::TextWidth(std::string_view text, float size, bool bold) {
+  const std::string utf8(text);
+  SelectFace(cairo_, size, bold);
+  cairo_text_extents_t te;
+  cairo_text_extents(cairo_, utf8.c_str(), &te);
+  return static_cast<float>(te.x_advance);
 }
 
 void UnpremultiplyPixels(std::span<std::uint32_t> pixels) {

@@ -1,13 +1,16 @@
 // The Painter over Cairo: pictures are painted into an ARGB32 image surface, and PaintPicture
-// turns a PictureDef into pixels for a texture.
+// turns a PictureDef into pixels for a texture; WritePng into a PNG file.
 //
 // [x] paths, fills (plain, linear and radial gradients), strokes, clips, transforms
-// [x] centred text through Cairo's toy text API in "DejaVu Sans", bold when asked
+// [x] centred and placed text through Cairo's toy text API in "DejaVu Sans", bold when asked
+// [x] dashed strokes and round joins
 // [ ] text layout beyond one centred line (no wrapping, no shaping)
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +28,9 @@ class CairoPainter : public Painter {
   // The picture's pixels, row by row from the top: width * height values of premultiplied
   // 0xAARRGGBB (Cairo's ARGB32). Transparent where nothing was painted; empty when a side <= 0.
   static std::vector<std::uint32_t> PaintPicture(const PictureDef& def);
+  // Paints `def` into an ARGB32 surface and writes it to `png`. False with `*error` saying
+  // why (a side <= 0, Cairo could not draw, the file cannot be written); `error` may be null.
+  static bool WritePng(const PictureDef& def, const std::filesystem::path& png, std::string* error);
 
   int width() const override { return width_; }
   int height() const override { return height_; }
@@ -51,10 +57,15 @@ class CairoPainter : public Painter {
   void FillRadial(float cx, float cy, float radius, std::span<const GradientStop> stops,
                   bool preserve = false) override;
   void Stroke(Color color, float lineWidth, bool preserve = false) override;
+  void SetDash(std::span<const float> lengths) override;
+  void SetRoundJoins(bool round) override;
   void Clip() override;
   // Clears the current path (Cairo's text calls replace it).
   void CenteredText(std::string_view text, float x, float y, float size, Color color,
                     bool bold = true) override;
+  void PlacedText(std::string_view text, float x, float y, float across, float down, float size,
+                  Color color, bool bold = false) override;
+  float TextWidth(std::string_view text, float size, bool bold = false) override;
 
  private:
   void Paint(bool preserve);

@@ -95,6 +95,8 @@ WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings) {
   return options;
 }
 
+void CurlWebRequests::StartLibrary() { StartCurlOnce(); }
+
 CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
     : options_(std::move(options)) {
   StartCurlOnce();

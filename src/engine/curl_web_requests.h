@@ -41,6 +41,11 @@ WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings);
 
 class CurlWebRequests : public WebRequests {
  public:
+  // Starts libcurl for the process, once; never undone. The constructor does it too; a program
+  // that forks workers calls it first so that no worker pays for it. Throws std::runtime_error
+  // when libcurl cannot start.
+  static void StartLibrary();
+
   // Throws std::runtime_error when libcurl cannot start.
   CurlWebRequests(WebRequestOptions options, Log& log);
   // Abandons the transfers still in flight; their replies stay not done.

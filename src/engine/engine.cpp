@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/animation_system.h"
-#include "engine/frame_loop.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
 #include "engine/renderer.h"
-#include "engine/seeded_random.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
-#include "engine/ui_system.h"
 #include "engine/window.h"
+#include "runtime/animation_system.h"
+#include "runtime/frame_loop.h"
+#include "runtime/seeded_random.h"
+#include "runtime/ui_system.h"
 #ifdef __EMSCRIPTEN__
 #include "web/browser_device.h"
 #include "web/fetch_web_requests.h"

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame_input.h"
 #include "engine/layered_settings.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
-#include "platform/scene.h"
+#include "runtime/frame_input.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

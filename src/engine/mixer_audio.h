@@ -5,7 +5,7 @@
 // [x] clips held by name as 16-bit mono PCM, converted to the device format the first time played
 //     (then only the converted copy is kept, at its exact size)
 // [x] a source: one channel for its voice, up to kMaxOneShots more for overlapping one-shots
-// [x] the switched-off rule of platform/audio.h, and `loop` read at the clip's end
+// [x] the switched-off rule of runtime/audio.h, and `loop` read at the clip's end
 // [x] what each source was asked to play, readable back for tests
 // [ ] streamed or compressed clips, [ ] 3D placement, [ ] fades, [ ] several mixers at a time
 //
@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/log.h"
+#include "runtime/audio.h"
 
 struct Mix_Chunk;
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/ui_layout.h"
+#include "runtime/ui_layout.h"
 
 namespace rotunda {
 

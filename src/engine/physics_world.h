@@ -24,9 +24,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
 #include "platform/vector.h"
+#include "runtime/physics.h"
+#include "runtime/scene.h"
 
 class b2Body;
 class b2ChainShape;
@@ -36,7 +36,7 @@ class b2World;
 
 namespace rotunda {
 
-class PhysicsWorld {
+class PhysicsWorld : public PhysicsStepper {
  public:
   // The scene must outlive this world.
   explicit PhysicsWorld(Scene& scene);
@@ -45,7 +45,7 @@ class PhysicsWorld {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   // One fixed step of `seconds`: sync bodies with the scene, step, write back, call contacts.
-  void Step(float seconds);
+  void Step(float seconds) override;
 
   // Bodies currently enabled (their object is active and has a collider switched on, or a
   // Rigidbody2D).

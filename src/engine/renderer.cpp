@@ -17,12 +17,12 @@
 
 #include "engine/cairo_painter.h"
 #include "engine/text_cache.h"
-#include "engine/ui_layout.h"
-#include "platform/drawing.h"
 #include "platform/log.h"
 #include "platform/painter.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "runtime/drawing.h"
+#include "runtime/scene.h"
+#include "runtime/ui.h"
+#include "runtime/ui_layout.h"
 
 namespace rotunda {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/frame_input.h"
-#include "engine/ui_layout.h"
 #include "platform/log.h"
+#include "runtime/frame_input.h"
+#include "runtime/ui_layout.h"
 
 namespace rotunda {
 namespace {

@@ -1,5 +1,5 @@
 // The camera-shake facility: one shared shaker on the main camera that plays one-off shakes. It
-// writes the camera's shakeOffset and shakeRotation each frame (platform/drawing.h).
+// writes the camera's shakeOffset and shakeRotation each frame (runtime/drawing.h).
 #pragma once
 
 namespace rotunda {

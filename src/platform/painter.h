@@ -48,10 +48,21 @@ class Painter {
   virtual void FillRadial(float cx, float cy, float radius, std::span<const GradientStop> stops,
                           bool preserve = false) = 0;
   virtual void Stroke(Color color, float lineWidth, bool preserve = false) = 0;
+  // The dashes of the strokes that follow: lengths on, off, on, ... in pixels; empty: solid.
+  virtual void SetDash(std::span<const float> lengths) = 0;
+  // Whether the corners of the strokes that follow are round rather than mitred (the default).
+  virtual void SetRoundJoins(bool round) = 0;
   virtual void Clip() = 0;  // intersects the clip with the current path
   // Text centred on (x, y), in the DejaVu face.
   virtual void CenteredText(std::string_view text, float x, float y, float size, Color color,
                             bool bold = true) = 0;
+  // Text placed by a fraction of its box: `across` 0 puts its left edge at x, 0.5 its middle, 1
+  // its right edge; `down` 0 puts its top at y, 0.5 its middle, 1 its bottom. The box is the
+  // advance by the face's height, not the glyphs', so a row of labels shares one baseline.
+  virtual void PlacedText(std::string_view text, float x, float y, float across, float down,
+                          float size, Color color, bool bold = false) = 0;
+  // How far `text` advances at `size`, in pixels.
+  virtual float TextWidth(std::string_view text, float size, bool bold = false) = 0;
 };
 
 struct PictureDef {

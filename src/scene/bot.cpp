@@ -5,7 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/ui_layout.h"
 #include "game/combat/boss.h"
 #include "game/combat/player.h"
 #include "game/rewards/daily_reward.h"
@@ -14,9 +13,10 @@
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
-#include "platform/physics.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/physics.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
+#include "runtime/ui_layout.h"
 #include "sdk/rate_us_window.h"
 #include "sdk/test_ad_mediation.h"
 #include "sdk/test_store.h"

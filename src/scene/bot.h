@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "engine/frame_input.h"
-#include "platform/scene.h"
+#include "runtime/frame_input.h"
+#include "runtime/scene.h"
 #include "scene/game_scene.h"
 
 namespace rotunda {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/painter.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "scene/scene_data.h"
 
 namespace rotunda {

@@ -1,5 +1,6 @@
 #include "scene/game.h"
 
+#include "engine/haptics.h"
 #include "engine/mixer_audio.h"
 #include "game/ads/ads_initialization.h"
 #include "game/ads/interstatial_ads.h"
@@ -27,7 +28,6 @@
 #include "scene/sound_clips.h"
 #include "sdk/camera_shaker.h"
 #include "sdk/generated_push_messaging.h"
-#include "sdk/haptics.h"
 #include "sdk/json_lines_attribution.h"
 #include "sdk/json_lines_event_analytics.h"
 #include "sdk/rate_us_window.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/painter.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "scene/rewards_scene.h"
 #include "scene/scene_data.h"
 #include "scene/shell_scene.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 namespace {

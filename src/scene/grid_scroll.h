@@ -3,8 +3,8 @@
 // are neither drawn nor pressed).
 #pragma once
 
-#include "platform/scene.h"
 #include "platform/vector.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -6,7 +6,7 @@
 #include "game/rewards/daily_reward.h"
 #include "game/rewards/gift_gaining.h"
 #include "game/rewards/time_manager.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 #include "scene/ui_builders.h"
 
 namespace rotunda {

@@ -2,7 +2,7 @@
 // gift button that counts down six hours on the device clock, and the daily event's window.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "scene/scene_data.h"
 
 namespace rotunda {

@@ -2,7 +2,7 @@
 // frame: runs started, rooms passed, runs lost, continues, door and wall hits.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

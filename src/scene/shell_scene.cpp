@@ -9,8 +9,8 @@
 #include "game/shell/purchase_tracking.h"
 #include "game/shell/rating_reports.h"
 #include "game/shell/tutorials.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
 #include "scene/game_art.h"
 #include "scene/ui_builders.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "scene/scene_data.h"
 #include "sdk/test_store.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "runtime/animation.h"
+#include "runtime/scene.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

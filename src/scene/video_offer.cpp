@@ -1,7 +1,7 @@
 #include "scene/video_offer.h"
 
 #include "platform/ad_mediation.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

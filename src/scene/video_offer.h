@@ -2,7 +2,7 @@
 // press never looks lost: the control is pressable exactly when a video is available.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

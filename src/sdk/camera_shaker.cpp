@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing.h"
 #include "platform/log.h"
+#include "runtime/drawing.h"
 
 namespace rotunda {
 namespace {

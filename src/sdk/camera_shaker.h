@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/camera_shake.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

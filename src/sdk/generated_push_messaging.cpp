@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/log.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

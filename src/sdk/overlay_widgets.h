@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "platform/color.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
 #include "platform/vector.h"
+#include "runtime/scene.h"
+#include "runtime/ui.h"
 
 namespace rotunda::overlay {
 

@@ -12,9 +12,9 @@
 
 #include "platform/device.h"
 #include "platform/log.h"
-#include "platform/scene.h"
 #include "platform/service_settings.h"
-#include "platform/ui.h"
+#include "runtime/scene.h"
+#include "runtime/ui.h"
 #include "sdk/overlay_widgets.h"
 
 namespace rotunda {

@@ -6,7 +6,7 @@
 // [ ] trigger rules or value kinds other than text (none of the game's trackers needs them)
 #pragma once
 
-#include "platform/analytics_tracker.h"
+#include "runtime/analytics_tracker.h"
 
 namespace rotunda {
 

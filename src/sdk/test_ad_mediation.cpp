@@ -8,11 +8,11 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/seeded_random.h"
 #include "platform/log.h"
-#include "platform/scene.h"
 #include "platform/service_settings.h"
-#include "platform/ui.h"
+#include "runtime/scene.h"
+#include "runtime/seeded_random.h"
+#include "runtime/ui.h"
 #include "sdk/overlay_widgets.h"
 
 namespace rotunda {

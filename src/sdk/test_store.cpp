@@ -9,10 +9,10 @@
 #include <set>
 
 #include "platform/log.h"
-#include "platform/scene.h"
 #include "platform/service_settings.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/scene.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
 #include "sdk/overlay_widgets.h"
 
 namespace rotunda {

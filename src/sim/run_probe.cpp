@@ -6,7 +6,7 @@
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
 #include "game/screens/winning_screen.h"
-#include "platform/physics.h"
+#include "runtime/physics.h"
 
 namespace rotunda::sim {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "sim/run_line.h"
 
 namespace rotunda {

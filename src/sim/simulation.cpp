@@ -1,9 +1,7 @@
 // The simulator's sections: checking the options, a run's folder, one run, and the workers.
 #include "sim/simulation.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +14,10 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/curl_web_requests.h"
 #include "engine/engine.h"
 #include "engine/sqlite_preferences.h"
+#include "engine/store_copy.h"
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/state/saved_state.h"
@@ -110,35 +110,13 @@ class QuietLog : public Log {
   std::string lines;
 };
 
-// Copies a store consistently (its write-ahead log included) with SQLite's backup; "" or why not.
-std::string CopyStore(const fs::path& from, const fs::path& to) {
-  sqlite3* source = nullptr;
-  sqlite3* target = nullptr;
-  std::string error;
-  if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(source);
-  } else if (sqlite3_open(to.c_str(), &target) != SQLITE_OK) {
-    error = sqlite3_errmsg(target);
-  } else if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-             !backup) {
-    error = sqlite3_errmsg(target);
-  } else {
-    const int step = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (step != SQLITE_DONE) error = sqlite3_errstr(step);
-  }
-  sqlite3_close(source);
-  sqlite3_close(target);
-  return error;
-}
-
 void CheckStore(const fs::path& store) {
   std::error_code ec;
   if (!fs::is_regular_file(store, ec))
     throw SimulationError("--store " + store.string() + " is not a file");
   const fs::path probe = fs::temp_directory_path() /
                          ("rotunda-store-check-" + std::to_string(::getpid()) + ".sqlite3");
-  std::string error = CopyStore(store, probe);
+  std::string error = CopyPreferenceStore(store, probe);
   if (error.empty()) {
     QuietLog log;
     auto opened = SqlitePreferences::Open(probe, log);
@@ -156,7 +134,7 @@ void CheckStore(const fs::path& store) {
 void PrepareStore(const SimulationOptions& options, const fs::path& folder) {
   const fs::path file = folder / "preferences.sqlite3";
   if (!options.store.empty()) {
-    if (const std::string error = CopyStore(options.store, file); !error.empty())
+    if (const std::string error = CopyPreferenceStore(options.store, file); !error.empty())
       throw std::runtime_error("cannot copy the store " + options.store.string() + ": " + error);
   }
   QuietLog log;
@@ -338,7 +316,7 @@ std::vector<RunLine> Simulate(const SimulationOptions& options,
   std::size_t next = 0;
   int done = 0;
   // Once here rather than in every worker: OpenSSL's start-up is a tenth of a short run.
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  CurlWebRequests::StartLibrary();
   std::fflush(nullptr);  // nothing buffered is written twice by the children
   while ((next < seeds.size() && failure.empty()) || !running.empty()) {
     while (failure.empty() && next < seeds.size() &&

@@ -1,34 +1,34 @@
 #include "sim/survival_plot.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <numbers>
 #include <vector>
+
+#include "engine/cairo_painter.h"
+#include "platform/color.h"
+#include "platform/painter.h"
 
 namespace rotunda::sim {
 namespace {
 
-constexpr const char* kFont = "DejaVu Sans";
 constexpr double kTitleSize = 18.0;  // points = pixels at this size
 constexpr double kLabelSize = 14.0;
 constexpr double kTickSize = 12.0;
 constexpr double kTickLength = 5.0;
 
-struct Color {
-  double r, g, b, a = 1.0;
-};
-constexpr Color kInk{0.15, 0.15, 0.15};
-constexpr Color kGrid{0.88, 0.88, 0.88};
-constexpr Color kCurve{0.12, 0.40, 0.71};
-constexpr Color kCurveFill{0.12, 0.40, 0.71, 0.14};
-constexpr Color kBoss{0.85, 0.40, 0.05};
-constexpr Color kBar{0.30, 0.45, 0.69};
-constexpr Color kOpenBar{0.62, 0.70, 0.84};
-constexpr Color kOverall{0.80, 0.15, 0.15};
+constexpr Color kInk{0.15f, 0.15f, 0.15f};
+constexpr Color kGrid{0.88f, 0.88f, 0.88f};
+constexpr Color kCurve{0.12f, 0.40f, 0.71f};
+constexpr Color kCurveFill{0.12f, 0.40f, 0.71f, 0.14f};
+constexpr Color kBoss{0.85f, 0.40f, 0.05f};
+constexpr Color kBar{0.30f, 0.45f, 0.69f};
+constexpr Color kOpenBar{0.62f, 0.70f, 0.84f};
+constexpr Color kOverall{0.80f, 0.15f, 0.15f};
+constexpr Color kPaper{1.0f, 1.0f, 1.0f};
+constexpr float kBossDashes[] = {5.0f, 4.0f};
+constexpr float kOverallDashes[] = {6.0f, 4.0f};
 
 struct Rect {
   double x, y, w, h;
@@ -41,9 +41,6 @@ struct Axis {
   double firstTick;    // at or above lo
   const char* format;  // printf format of one tick value
 };
-
-using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 double NiceStep(double rough) {
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
@@ -60,33 +57,6 @@ std::string Printf(const char* format, double value) {
   return buffer;
 }
 
-void Use(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
-
-void Font(cairo_t* cr, double size, bool bold = false) {
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-}
-
-// Text placed by a fraction of its box: across 0 = left edge at x, 0.5 = centred, 1 = right
-// edge; down 0 = top at y, 0.5 = middle, 1 = bottom. Heights come from the font, not the glyphs,
-// so a row of labels shares one baseline.
-void Label(cairo_t* cr, const std::string& text, double x, double y, double across, double down) {
-  cairo_text_extents_t te;
-  cairo_font_extents_t fe;
-  cairo_text_extents(cr, text.c_str(), &te);
-  cairo_font_extents(cr, &fe);
-  const double height = fe.ascent + fe.descent;
-  cairo_move_to(cr, x - te.x_advance * across, y + fe.ascent - height * down);
-  cairo_show_text(cr, text.c_str());
-}
-
-double TextWidth(cairo_t* cr, const std::string& text) {
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, text.c_str(), &te);
-  return te.x_advance;
-}
-
 double ToX(const Rect& r, const Axis& a, double v) {
   return r.x + (v - a.lo) / (a.hi - a.lo) * r.w;
 }
@@ -100,132 +70,114 @@ std::vector<double> Ticks(const Axis& a, double upTo) {
   return ticks;
 }
 
-void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  cairo_move_to(cr, x0, y0);
-  cairo_line_to(cr, x1, y1);
-  cairo_stroke(cr);
+void Line(Painter& p, double x0, double y0, double x1, double y1, Color color, double width) {
+  p.MoveTo(x0, y0);
+  p.LineTo(x1, y1);
+  p.Stroke(color, width);
 }
 
 // Grid, axes, ticks and their labels, the axis names and the title. X ticks stop at `xTicksUpTo`
 // so an open histogram bar past it gets no edge label of its own.
-void Frame(cairo_t* cr, const Rect& r, const Axis& x, const Axis& y, double xTicksUpTo,
+void Frame(Painter& p, const Rect& r, const Axis& x, const Axis& y, double xTicksUpTo,
            const std::string& xName, const std::string& yName, const std::string& title) {
-  cairo_set_line_width(cr, 1.0);
-  Use(cr, kGrid);
-  for (const double v : Ticks(y, y.hi)) Line(cr, r.x, ToY(r, y, v), r.x + r.w, ToY(r, y, v));
-  for (const double v : Ticks(x, xTicksUpTo)) Line(cr, ToX(r, x, v), r.y, ToX(r, x, v), r.y + r.h);
+  for (const double v : Ticks(y, y.hi))
+    Line(p, r.x, ToY(r, y, v), r.x + r.w, ToY(r, y, v), kGrid, 1.0);
+  for (const double v : Ticks(x, xTicksUpTo))
+    Line(p, ToX(r, x, v), r.y, ToX(r, x, v), r.y + r.h, kGrid, 1.0);
 
-  Use(cr, kInk);
-  cairo_set_line_width(cr, 1.5);
-  Line(cr, r.x, r.y + r.h, r.x + r.w, r.y + r.h);
-  Line(cr, r.x, r.y, r.x, r.y + r.h);
-  cairo_set_line_width(cr, 1.0);
-  Font(cr, kTickSize);
+  Line(p, r.x, r.y + r.h, r.x + r.w, r.y + r.h, kInk, 1.5);
+  Line(p, r.x, r.y, r.x, r.y + r.h, kInk, 1.5);
   double widest = 0.0;
   for (const double v : Ticks(y, y.hi)) {
     const double py = ToY(r, y, v);
-    Line(cr, r.x - kTickLength, py, r.x, py);
+    Line(p, r.x - kTickLength, py, r.x, py, kInk, 1.0);
     const std::string text = Printf(y.format, v);
-    widest = std::max(widest, TextWidth(cr, text));
-    Label(cr, text, r.x - kTickLength - 4, py, 1.0, 0.5);
+    widest = std::max<double>(widest, p.TextWidth(text, kTickSize));
+    p.PlacedText(text, r.x - kTickLength - 4, py, 1.0, 0.5, kTickSize, kInk);
   }
   for (const double v : Ticks(x, xTicksUpTo)) {
     const double px = ToX(r, x, v);
-    Line(cr, px, r.y + r.h, px, r.y + r.h + kTickLength);
-    Label(cr, Printf(x.format, v), px, r.y + r.h + kTickLength + 3, 0.5, 0.0);
+    Line(p, px, r.y + r.h, px, r.y + r.h + kTickLength, kInk, 1.0);
+    p.PlacedText(Printf(x.format, v), px, r.y + r.h + kTickLength + 3, 0.5, 0.0, kTickSize, kInk);
   }
 
-  Font(cr, kLabelSize);
-  Label(cr, xName, r.x + r.w / 2, r.y + r.h + 30, 0.5, 0.0);
-  cairo_save(cr);
-  cairo_translate(cr, r.x - kTickLength - widest - 14, r.y + r.h / 2);
-  cairo_rotate(cr, -std::numbers::pi / 2);
-  Label(cr, yName, 0, 0, 0.5, 1.0);
-  cairo_restore(cr);
+  p.PlacedText(xName, r.x + r.w / 2, r.y + r.h + 30, 0.5, 0.0, kLabelSize, kInk);
+  p.Save();
+  p.Translate(r.x - kTickLength - widest - 14, r.y + r.h / 2);
+  p.Rotate(-90.0f);  // reads upwards
+  p.PlacedText(yName, 0, 0, 0.5, 1.0, kLabelSize, kInk);
+  p.Restore();
 
-  Font(cr, kTitleSize, true);
-  Label(cr, title, r.x + r.w / 2, r.y - 34, 0.5, 1.0);
+  p.PlacedText(title, r.x + r.w / 2, r.y - 34, 0.5, 1.0, kTitleSize, kInk, true);
 }
 
 // Top right, on white so the dashed boss lines do not run through the words.
-void Legend(cairo_t* cr, const Rect& r, bool bosses) {
-  Font(cr, kTickSize);
+void Legend(Painter& p, const Rect& r, bool bosses) {
   const double row = 20.0, sample = 26.0, pad = 8.0;
   const std::vector<std::string> names = bosses
                                              ? std::vector<std::string>{"runs alive", "boss room"}
                                              : std::vector<std::string>{"runs alive"};
   double widest = 0.0;
-  for (const std::string& name : names) widest = std::max(widest, TextWidth(cr, name));
+  for (const std::string& name : names)
+    widest = std::max<double>(widest, p.TextWidth(name, kTickSize));
   const double w = pad + sample + 6 + widest + pad, h = pad + row * names.size() + pad - 4;
   const double x = r.x + r.w - w - 8, y = r.y + 8;
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-  cairo_fill_preserve(cr);
-  Use(cr, kGrid);
-  cairo_set_line_width(cr, 1.0);
-  cairo_stroke(cr);
-  const double dashes[] = {5.0, 4.0};
+  p.NewPath();
+  p.Rectangle(x, y, w, h);
+  p.Fill(kPaper, true);
+  p.Stroke(kGrid, 1.0);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const double mid = y + pad + row * i + (row - 4) / 2;
-    Use(cr, i == 0 ? kCurve : kBoss);
-    cairo_set_line_width(cr, i == 0 ? 2.5 : 1.5);
-    if (i == 1) cairo_set_dash(cr, dashes, 2, 0.0);
-    Line(cr, x + pad, mid, x + pad + sample, mid);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
-    Use(cr, kInk);
-    Label(cr, names[i], x + pad + sample + 6, mid, 0.0, 0.5);
+    if (i == 1) p.SetDash(kBossDashes);
+    Line(p, x + pad, mid, x + pad + sample, mid, i == 0 ? kCurve : kBoss, i == 0 ? 2.5 : 1.5);
+    p.SetDash({});
+    p.PlacedText(names[i], x + pad + sample + 6, mid, 0.0, 0.5, kTickSize, kInk);
   }
 }
 
-void SurvivalPanel(cairo_t* cr, const Rect& r, const Summary& summary) {
+void SurvivalPanel(Painter& p, const Rect& r, const Summary& summary) {
   const int last = static_cast<int>(summary.survival.size());
   const double step = NiceStep(std::max(1.0, (last - 1) / 8.0));
   const Axis x{1.0, std::max(2.0, static_cast<double>(last)), step, step > 1.0 ? step : 1.0,
                "%.0f"};
   const Axis y{0.0, 100.0, 20.0, 0.0, "%.0f %%"};
-  Frame(cr, r, x, y, x.hi, "room", "runs alive on entering the room",
+  Frame(p, r, x, y, x.hi, "room", "runs alive on entering the room",
         "Runs alive by room (" + std::to_string(summary.runs) + " runs)");
 
   // Boss rooms under the curve, labelled along the top where there is room for the label.
-  Font(cr, kTickSize, true);
-  const double dashes[] = {5.0, 4.0};
   double lastLabelRight = -1e9;
   for (std::size_t k = 0; k < summary.bosses.size(); ++k) {
     const double px = ToX(r, x, summary.bosses[k].room);
-    Use(cr, kBoss);
-    cairo_set_dash(cr, dashes, 2, 0.0);
-    cairo_set_line_width(cr, 1.5);
-    Line(cr, px, r.y, px, r.y + r.h);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
+    p.SetDash(kBossDashes);
+    Line(p, px, r.y, px, r.y + r.h, kBoss, 1.5);
+    p.SetDash({});
     const std::string name = "B" + std::to_string(k + 1);
-    const double width = TextWidth(cr, name);
+    const double width = p.TextWidth(name, kTickSize, true);
     if (px - width / 2 > lastLabelRight + 4 && px + width / 2 <= r.x + r.w + 30) {
-      Label(cr, name, px, r.y - 3, 0.5, 1.0);
+      p.PlacedText(name, px, r.y - 3, 0.5, 1.0, kTickSize, kBoss, true);
       lastLabelRight = px + width / 2;
     }
   }
 
-  cairo_new_path(cr);
-  cairo_move_to(cr, ToX(r, x, 1), ToY(r, y, 0));
+  p.NewPath();
+  p.MoveTo(ToX(r, x, 1), ToY(r, y, 0));
   for (int room = 1; room <= last; ++room) {
-    cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
+    p.LineTo(ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
   }
-  cairo_line_to(cr, ToX(r, x, last), ToY(r, y, 0));
-  cairo_close_path(cr);
-  Use(cr, kCurveFill);
-  cairo_fill(cr);
-  for (int room = 1; room <= last; ++room) {
-    cairo_line_to(cr, ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
+  p.LineTo(ToX(r, x, last), ToY(r, y, 0));
+  p.ClosePath();
+  p.Fill(kCurveFill);
+  p.MoveTo(ToX(r, x, 1), ToY(r, y, 100.0 * summary.survival[0]));
+  for (int room = 2; room <= last; ++room) {
+    p.LineTo(ToX(r, x, room), ToY(r, y, 100.0 * summary.survival[room - 1]));
   }
-  Use(cr, kCurve);
-  cairo_set_line_width(cr, 2.5);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
+  p.SetRoundJoins(true);
+  p.Stroke(kCurve, 2.5);
 
-  Legend(cr, r, !summary.bosses.empty());
+  Legend(p, r, !summary.bosses.empty());
 }
 
-void HistogramPanel(cairo_t* cr, const Rect& r, const Summary& summary) {
+void HistogramPanel(Painter& p, const Rect& r, const Summary& summary) {
   const std::vector<HistogramBin>& bins = summary.tokensPerMinuteByRun;
   const bool open = std::isinf(bins.back().to);
   const double width = bins.front().to - bins.front().from;
@@ -240,74 +192,57 @@ void HistogramPanel(cairo_t* cr, const Rect& r, const Summary& summary) {
   // Headroom above the tallest bar keeps the labels along the top clear of it.
   const double yStep = NiceStep(most / 5.0);
   const Axis y{0.0, std::ceil(most * 1.15 / yStep) * yStep, yStep, 0.0, "%.0f"};
-  Frame(cr, r, x, y, lastEdge, "tokens per minute", "runs", "Tokens per minute, per run");
+  Frame(p, r, x, y, lastEdge, "tokens per minute", "runs", "Tokens per minute, per run");
 
   for (const HistogramBin& bin : bins) {
     const bool isOpen = std::isinf(bin.to);
     const double x0 = ToX(r, x, bin.from), x1 = ToX(r, x, isOpen ? hi : bin.to);
     const double top = ToY(r, y, bin.runs);
-    Use(cr, isOpen ? kOpenBar : kBar);
-    cairo_rectangle(cr, x0 + 0.5, top, std::max(1.0, x1 - x0 - 1.0), r.y + r.h - top);
-    cairo_fill(cr);
+    p.NewPath();
+    p.Rectangle(x0 + 0.5, top, std::max(1.0, x1 - x0 - 1.0), r.y + r.h - top);
+    p.Fill(isOpen ? kOpenBar : kBar);
     if (isOpen) {
-      Font(cr, kTickSize);
-      Use(cr, kInk);
-      Label(cr, "\u2265 " + Printf(x.format, bin.from), (x0 + x1) / 2, top - 3, 0.5, 1.0);
+      p.PlacedText("\u2265 " + Printf(x.format, bin.from), (x0 + x1) / 2, top - 3, 0.5, 1.0,
+                   kTickSize, kInk);
     }
   }
 
   // The overall rate: all tokens over all minutes, so long runs weigh more than in the bars.
   const double px = ToX(r, x, std::clamp(summary.tokensPerMinute, x.lo, x.hi));
-  const double dashes[] = {6.0, 4.0};
-  Use(cr, kOverall);
-  cairo_set_line_width(cr, 2.0);
-  cairo_set_dash(cr, dashes, 2, 0.0);
-  Line(cr, px, r.y, px, r.y + r.h);
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  Font(cr, kTickSize, true);
+  p.SetDash(kOverallDashes);
+  Line(p, px, r.y, px, r.y + r.h, kOverall, 2.0);
+  p.SetDash({});
   const std::string text = "overall " + Printf("%.1f", summary.tokensPerMinute) + " tokens/min";
-  const bool fitsRight = px + 6 + TextWidth(cr, text) <= r.x + r.w;
-  Label(cr, text, fitsRight ? px + 6 : px - 6, r.y + 6, fitsRight ? 0.0 : 1.0, 0.0);
+  const bool fitsRight = px + 6 + p.TextWidth(text, kTickSize, true) <= r.x + r.w;
+  p.PlacedText(text, fitsRight ? px + 6 : px - 6, r.y + 6, fitsRight ? 0.0 : 1.0, 0.0, kTickSize,
+               kOverall, true);
 }
 
 }  // namespace
 
 bool WritePlot(const Summary& summary, const std::filesystem::path& png, std::string* error) {
-  const auto fail = [error](std::string why) {
-    if (error) *error = std::move(why);
+  if (summary.runs == 0 || summary.survival.empty()) {
+    if (error) *error = "no runs to plot; simulate at least one run";
     return false;
-  };
-  if (summary.runs == 0 || summary.survival.empty())
-    return fail("no runs to plot; simulate at least one run");
-
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPlotWidth, kPlotHeight),
-                  cairo_surface_destroy);
-  Context cr(cairo_create(surface.get()), cairo_destroy);
-  cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
-  cairo_paint(cr.get());
-
-  // Two panels side by side; the margins leave room for the tick labels and the axis names.
-  const double half = kPlotWidth / 2.0;
-  const Rect left{90.0, 70.0, half - 90.0 - 40.0, kPlotHeight - 70.0 - 70.0};
-  const Rect right{half + 90.0, left.y, left.w, left.h};
-  SurvivalPanel(cr.get(), left, summary);
-  if (!summary.tokensPerMinuteByRun.empty()) {
-    HistogramPanel(cr.get(), right, summary);
-  } else {
-    Font(cr.get(), kLabelSize);
-    Use(cr.get(), kInk);
-    Label(cr.get(), "no run lasted long enough to rate", right.x + right.w / 2,
-          right.y + right.h / 2, 0.5, 0.5);
   }
+  const auto paint = [&summary](Painter& p) {
+    p.NewPath();
+    p.Rectangle(0, 0, kPlotWidth, kPlotHeight);
+    p.Fill(kPaper);
 
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-    return fail(std::string("cannot draw the plot: ") +
-                cairo_status_to_string(cairo_status(cr.get())));
-  const cairo_status_t written = cairo_surface_write_to_png(surface.get(), png.string().c_str());
-  if (written != CAIRO_STATUS_SUCCESS)
-    return fail(png.string() + ": cannot write the plot (" + cairo_status_to_string(written) +
-                "); check that the folder exists and is writable");
-  return true;
+    // Two panels side by side; the margins leave room for the tick labels and the axis names.
+    const double half = kPlotWidth / 2.0;
+    const Rect left{90.0, 70.0, half - 90.0 - 40.0, kPlotHeight - 70.0 - 70.0};
+    const Rect right{half + 90.0, left.y, left.w, left.h};
+    SurvivalPanel(p, left, summary);
+    if (!summary.tokensPerMinuteByRun.empty()) {
+      HistogramPanel(p, right, summary);
+    } else {
+      p.PlacedText("no run lasted long enough to rate", right.x + right.w / 2,
+                   right.y + right.h / 2, 0.5, 0.5, kLabelSize, kInk);
+    }
+  };
+  return CairoPainter::WritePng({kPlotWidth, kPlotHeight, paint}, png, error);
 }
 
 }  // namespace rotunda::sim

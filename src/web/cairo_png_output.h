@@ -1,6 +1,6 @@
 // The browser build's Cairo has no PNG output: the page never writes a screenshot of its own (the
 // browser takes those). The renderer's screenshot call still compiles, and fails with a write
-// error, through this declaration (forced into renderer.cpp by the web build).
+// error, through this declaration (forced into the engine's sources by the web build).
 #pragma once
 
 #include <cairo.h>

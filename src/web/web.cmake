@@ -71,6 +71,7 @@ rotunda_web_alias(CLI11::CLI11)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${HOST_HEADERS})
 
 add_subdirectory(src/platform)
+add_subdirectory(src/runtime)
 add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/game)

@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "engine/seeded_random.h"
 #include "run/run_scene.h"
+#include "runtime/seeded_random.h"
 
 namespace rotunda {
 namespace {

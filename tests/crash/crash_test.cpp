@@ -2,8 +2,8 @@
 // power loss): the store must open, hold only values the game writes, and keep every token the
 // game reported as committed in its --commit-log.
 //
-// ROTUNDA_CRASH_KILLS and ROTUNDA_CRASH_COPIES set the number of kills and of copies (the ./soak
-// script asks for thousands); each test prints its figures on a line starting "crash figures:".
+// ROTUNDA_CRASH_KILLS and ROTUNDA_CRASH_COPIES set the number of kills and of copies (./test soak
+// asks for thousands); each test prints its figures on a line starting "crash figures:".
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace rotunda {
 namespace {
@@ -155,6 +161,81 @@ TEST(CairoPainterTest, CenteredTextPutsItsInkAroundThePoint) {
     EXPECT_NEAR(sumX / weight, 40 - 0.5, 1.5);
     EXPECT_NEAR(sumY / weight, 24 - 0.5, 1.5);
   }
+}
+
+// The ink's columns and rows: the first and the last one painted at all.
+struct InkBox {
+  int left = kSide, right = -1, top = kSide, bottom = -1;
+};
+InkBox InkOf(const std::vector<std::uint32_t>& pixels) {
+  InkBox box;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (At(pixels, x, y) >> 24) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+TEST(CairoPainterTest, PlacedTextSitsOnTheSideOfThePointItsFractionsSay) {
+  struct Case {
+    const char* name;
+    float across, down;
+    bool left, right, above, below;  // some ink on that side of (32, 32)
+  };
+  const Case cases[] = {
+      {"left edge at the point, top at the point", 0.0f, 0.0f, false, true, false, true},
+      {"right edge at the point, bottom at the point", 1.0f, 1.0f, true, false, true, false},
+      {"middle at the point", 0.5f, 0.5f, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float width = 0;
+    const InkBox ink = InkOf(Paint([&](Painter& p) {
+      width = p.TextWidth("88", 12);
+      p.PlacedText("88", kMid, kMid, c.across, c.down, 12, kRed);
+    }));
+    EXPECT_GT(width, 8.0f);
+    EXPECT_EQ(ink.left < kMid - 1, c.left);
+    EXPECT_EQ(ink.right > kMid + 1, c.right);
+    EXPECT_EQ(ink.top < kMid - 1, c.above);
+    EXPECT_EQ(ink.bottom > kMid + 1, c.below);
+  }
+}
+
+TEST(CairoPainterTest, ADashedStrokeLeavesGapsUntilTheDashesAreCleared) {
+  const float dashes[] = {4.0f, 4.0f};
+  const auto pixels = Paint([&](Painter& p) {
+    p.SetDash(dashes);
+    p.MoveTo(0, 10);
+    p.LineTo(kSide, 10);
+    p.Stroke(kRed, 2);
+    p.SetDash({});
+    p.MoveTo(0, 20);
+    p.LineTo(kSide, 20);
+    p.Stroke(kRed, 2);
+  });
+  EXPECT_EQ(At(pixels, 2, 10), 0xffff0000u);
+  EXPECT_EQ(At(pixels, 6, 10), 0u);
+  for (int x = 0; x < kSide; ++x) EXPECT_EQ(At(pixels, x, 20), 0xffff0000u) << x;
+}
+
+TEST(CairoPainterTest, WritePngWritesTheFileOrSaysWhy) {
+  const TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(CairoPainter::WritePng({8, 4, nullptr}, folder / "a.png", &error)) << error;
+  std::ifstream png(folder / "a.png", std::ios::binary);
+  std::string magic(4, '\0');
+  png.read(magic.data(), 4);
+  EXPECT_EQ(magic, "\x89PNG");
+
+  EXPECT_FALSE(CairoPainter::WritePng({8, 4, nullptr}, folder / "no" / "b.png", &error));
+  EXPECT_NE(error.find("b.png"), std::string::npos) << error;
+  EXPECT_FALSE(CairoPainter::WritePng({0, 4, nullptr}, folder / "c.png", &error));
+  EXPECT_FALSE(std::filesystem::exists(folder / "c.png"));
 }
 
 }  // namespace

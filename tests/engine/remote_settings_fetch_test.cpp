@@ -21,7 +21,7 @@
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "platform/remote_settings.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "support/recording_log.h"
 #include "support/temp_folder.h"
 

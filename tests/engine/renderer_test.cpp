@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/offscreen.h"
-#include "platform/drawing.h"
 #include "platform/painter.h"
-#include "platform/ui.h"
+#include "runtime/drawing.h"
+#include "runtime/ui.h"
 #include "support/recording_log.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame_input.h"
 #include "engine/renderer.h"
-#include "platform/drawing.h"
 #include "platform/painter.h"
+#include "runtime/drawing.h"
+#include "runtime/frame_input.h"
 #include "support/recording_log.h"
 
 namespace rotunda {

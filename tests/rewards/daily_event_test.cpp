@@ -9,8 +9,8 @@
 #include <string>
 
 #include "game/rewards/time_manager.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "runtime/scene.h"
+#include "runtime/ui.h"
 #include "support/fake_web_requests.h"
 #include "support/recorder.h"
 #include "support/recording_log.h"

@@ -12,7 +12,7 @@
 #include "game/run/main_menu.h"
 #include "game/run/room_man.h"
 #include "game/screens/lose_screen.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 #include "scene/bot.h"
 #include "scene/game.h"
 #include "support/temp_folder.h"

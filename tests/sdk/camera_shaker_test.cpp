@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/drawing.h"
+#include "runtime/drawing.h"
 #include "support/recorder.h"
 #include "support/recording_log.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "sdk/sdk_event_tracker.h"
 #include "support/recording_log.h"
 #include "support/temp_folder.h"

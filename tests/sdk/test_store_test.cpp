@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame_input.h"
-#include "engine/frame_loop.h"
-#include "engine/ui_layout.h"
-#include "engine/ui_system.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/frame_input.h"
+#include "runtime/frame_loop.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
+#include "runtime/ui_layout.h"
+#include "runtime/ui_system.h"
 #include "sdk/test_ad_mediation.h"
 #include "support/memory_settings.h"
 #include "support/recorder.h"

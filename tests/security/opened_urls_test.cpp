@@ -23,7 +23,7 @@
 #include "game/shell/privacy_policy.h"
 #include "game/shell/tutorials.h"
 #include "platform/remote_settings.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 #include "scene/game.h"
 #include "sdk/rate_us_window.h"
 #include "support/fake_device.h"

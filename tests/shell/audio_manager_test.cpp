@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
-#include "support/recorder.h"
+#include "runtime/ui.h"
 #include "support/audio_rig.h"
+#include "support/recorder.h"
 #include "support/recording_audio_source.h"
 
 namespace rotunda {

@@ -13,9 +13,9 @@
 #include "game/shell/rating_reports.h"
 #include "game/shell/tutorials.h"
 #include "game/state/saved_state.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
 #include "run/run_scene.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
 #include "support/memory_settings.h"
 #include "support/ordered_channels.h"
 

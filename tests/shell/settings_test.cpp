@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/shell/audio_manager.h"
-#include "platform/ui.h"
-#include "support/memory_preferences.h"
+#include "runtime/ui.h"
 #include "support/audio_rig.h"
+#include "support/memory_preferences.h"
 #include "support/recording_audio_source.h"
 
 namespace rotunda {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/shell/audio_manager.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 #include "support/recording_audio_source.h"
 
 namespace rotunda::test {

@@ -12,11 +12,11 @@
 
 #include "game/analytics/attribution_initialization.h"
 #include "game/analytics/quillon_analytics.h"
-#include "platform/analytics_tracker.h"
 #include "platform/attribution.h"
 #include "platform/event_analytics.h"
-#include "platform/scene.h"
 #include "platform/web_requests.h"
+#include "runtime/analytics_tracker.h"
+#include "runtime/scene.h"
 #include "support/memory_settings.h"
 
 namespace rotunda {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda::test {
 

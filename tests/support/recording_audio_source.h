@@ -1,4 +1,4 @@
-// An audio source for game tests: it obeys the switched-off rule of platform/audio.h and writes
+// An audio source for game tests: it obeys the switched-off rule of runtime/audio.h and writes
 // every request into `calls`, so a test reads back what each source was asked and what sounded.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "runtime/audio.h"
 
 namespace rotunda {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/frame_input.h"
-#include "engine/frame_loop.h"
-#include "engine/ui_layout.h"
-#include "engine/ui_system.h"
-#include "platform/scene.h"
+#include "runtime/frame_input.h"
+#include "runtime/frame_loop.h"
+#include "runtime/scene.h"
+#include "runtime/ui_layout.h"
+#include "runtime/ui_system.h"
 #include "support/recording_log.h"
 
 namespace rotunda::test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

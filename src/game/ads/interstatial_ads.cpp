@@ -6,11 +6,11 @@
 #include "game/analytics/quillon_analytics.h"
 #include "game/state/saved_state.h"
 #include "platform/ad_mediation.h"
-#include "platform/analytics_tracker.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "platform/routine.h"
+#include "runtime/analytics_tracker.h"
+#include "runtime/routine.h"
 
 namespace rotunda {
 

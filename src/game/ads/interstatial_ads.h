@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/scene.h"
 #include "platform/time_span.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

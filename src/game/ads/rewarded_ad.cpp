@@ -9,9 +9,9 @@
 #include "game/screens/winning_screen.h"
 #include "game/shell/iap_manager.h"
 #include "platform/ad_mediation.h"
-#include "platform/analytics_tracker.h"
 #include "platform/device.h"
 #include "platform/log.h"
+#include "runtime/analytics_tracker.h"
 
 namespace rotunda {
 

@@ -13,8 +13,8 @@
 #include <array>
 #include <string>
 
-#include "platform/scene.h"
 #include "platform/time_span.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -11,7 +11,7 @@
 #include "game/state/saved_state.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

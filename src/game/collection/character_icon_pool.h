@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -12,11 +12,11 @@
 #include "game/combat/player_pool.h"
 #include "game/run/main_menu.h"
 #include "game/state/saved_state.h"
-#include "platform/analytics_tracker.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/analytics_tracker.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -15,7 +15,7 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

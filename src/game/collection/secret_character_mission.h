@@ -11,7 +11,7 @@
 // [ ] drawing from the winning screen's "secret" list (the daily reward's path)
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "game/combat/strengths.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "game/combat/boss.h"
-#include "platform/drawing.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "runtime/drawing.h"
 
 namespace rotunda {
 

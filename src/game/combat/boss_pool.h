@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

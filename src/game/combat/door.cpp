@@ -13,12 +13,12 @@
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
 #include "game/shell/shake_test.h"
-#include "platform/animation.h"
-#include "platform/drawing.h"
 #include "platform/log.h"
-#include "platform/physics.h"
 #include "platform/random.h"
-#include "platform/ui.h"
+#include "runtime/animation.h"
+#include "runtime/drawing.h"
+#include "runtime/physics.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/combat/strengths.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -9,11 +9,11 @@
 #include "game/shell/audio_manager.h"
 #include "game/shell/settings.h"
 #include "game/shell/shake_test.h"
-#include "platform/animation.h"
 #include "platform/haptics.h"
 #include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "runtime/animation.h"
+#include "runtime/physics.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -7,10 +7,10 @@
 
 #include "game/combat/player.h"
 #include "game/state/saved_state.h"
-#include "platform/drawing.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/remote_settings.h"
+#include "runtime/drawing.h"
 
 namespace rotunda {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/run/direction.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

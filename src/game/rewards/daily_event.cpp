@@ -5,7 +5,7 @@
 
 #include "game/rewards/time_manager.h"
 #include "platform/log.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

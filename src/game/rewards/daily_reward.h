@@ -22,8 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/scene.h"
 #include "platform/time_span.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -23,8 +23,8 @@
 #include <string>
 
 #include "platform/events.h"
-#include "platform/scene.h"
 #include "platform/time_span.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

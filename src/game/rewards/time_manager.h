@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -16,11 +16,11 @@
 #include "game/state/saved_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
-#include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/rate_us.h"
 #include "platform/remote_settings.h"
-#include "platform/ui.h"
+#include "runtime/physics.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

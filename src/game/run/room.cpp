@@ -1,8 +1,8 @@
 #include "game/run/room.h"
 
-#include "platform/drawing.h"
 #include "platform/random.h"
 #include "platform/remote_settings.h"
+#include "runtime/drawing.h"
 
 namespace rotunda {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/run/direction.h"
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -7,8 +7,8 @@
 #include "game/combat/player.h"
 #include "game/run/main_menu.h"
 #include "game/run/room.h"
-#include "platform/animation.h"
 #include "platform/log.h"
+#include "runtime/animation.h"
 
 namespace rotunda {
 

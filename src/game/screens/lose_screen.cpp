@@ -11,9 +11,9 @@
 #include "game/run/room_man.h"
 #include "game/shell/audio_manager.h"
 #include "platform/ad_mediation.h"
-#include "platform/analytics_tracker.h"
 #include "platform/color.h"
-#include "platform/ui.h"
+#include "runtime/analytics_tracker.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -18,12 +18,12 @@
 #include "game/shell/audio_manager.h"
 #include "game/state/saved_state.h"
 #include "platform/ad_mediation.h"
-#include "platform/analytics_tracker.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/rate_us.h"
-#include "platform/ui.h"
+#include "runtime/analytics_tracker.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -1,6 +1,6 @@
 #include "game/shell/audio_manager.h"
 
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/combat/strengths.h"
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "runtime/audio.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -5,7 +5,7 @@
 #include "game/run/main_menu.h"
 #include "game/state/saved_state.h"
 #include "platform/preferences.h"
-#include "platform/ui.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

@@ -2,7 +2,7 @@
 // at once; the ad removal is one stored flag that the ad start-up reads at the next launch.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -3,7 +3,7 @@
 // tutorial whether to open.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -4,8 +4,8 @@
 
 #include "game/analytics/attribution_initialization.h"
 #include "game/run/main_menu.h"
-#include "platform/store_purchasing.h"
-#include "platform/ui.h"
+#include "runtime/store_purchasing.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

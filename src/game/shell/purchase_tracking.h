@@ -3,8 +3,8 @@
 // ShopPanel, GameRateManager and Scrolling carry no behaviour: the store's buttons do the buying.
 #pragma once
 
-#include "platform/scene.h"
 #include "platform/vector.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -2,7 +2,7 @@
 // goes to the own record, the attribution SDK and the event analytics, in that order.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -2,9 +2,9 @@
 
 #include "game/shell/audio_manager.h"
 #include "game/state/saved_state.h"
-#include "platform/audio.h"
 #include "platform/preferences.h"
-#include "platform/ui.h"
+#include "runtime/audio.h"
+#include "runtime/ui.h"
 
 namespace rotunda {
 

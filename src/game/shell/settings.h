@@ -2,7 +2,7 @@
 // creation, stored at each change, and applied to the audio sources.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

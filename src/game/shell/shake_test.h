@@ -1,7 +1,7 @@
 // ShakeTest: the camera-shake front on the main camera, with a soft and a hard preset.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

@@ -3,7 +3,7 @@
 // component's object is still off.
 #pragma once
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace rotunda {
 

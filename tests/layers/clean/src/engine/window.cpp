@@ -1,0 +1,2 @@
+#include <SDL2/SDL.h>
+#include <box2d/box2d.h>

@@ -1,0 +1,2 @@
+#include "engine/engine.h"
+#include "sdk/test_store.h"

@@ -1,0 +1,2 @@
+#include "game/run/room.h"
+#include <spdlog/spdlog.h>
