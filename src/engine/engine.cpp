@@ -1,14 +1,19 @@
 #include "engine/engine.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
+#include "engine/picture_cache.h"
 #include "engine/renderer.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
@@ -31,6 +36,35 @@ namespace {
 // A window frame longer than this (a stall, a debugger) counts as this much game time, so the
 // physics never has to catch up seconds at once.
 constexpr float kLongestFrame = 0.1f;
+
+// Whole-process timings (start to the first present, the last frame to exit) can only be taken
+// from outside the process, and only the process knows when those moments are. A program that
+// starts the game with ROTUNDA_TIMESTAMP_FD=N gets "<moment> <CLOCK_MONOTONIC nanoseconds>" lines
+// on that descriptor at each of them.
+class Timestamps {
+ public:
+  Timestamps() {
+    const char* fd = std::getenv("ROTUNDA_TIMESTAMP_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end == '\0' && n > STDERR_FILENO && n < 1024) fd_ = static_cast<int>(n);
+  }
+  void Mark(const char* moment) const {
+    if (fd_ < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "%s %lld\n", moment,
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    while (write(fd_, line, static_cast<std::size_t>(length)) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -94,6 +128,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
       options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
   device_ = std::make_unique<TargetDevice>(options_.dataDir);
+  // Only a data directory that exists keeps pictures; the version clears a cache of another build.
+  pictureCache_ =
+      std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
+                                     ec ? std::string() : PictureCache::ProgramVersion(), *log_);
 
   Services services;
   services.log = log_.get();
@@ -165,6 +203,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     if (run.beforeFrame) run.beforeFrame(f, input_);
     RunFrame(run.frameTime);
   }
+  Timestamps().Mark("last-frame");
   result.frames = f - 1;
   result.seconds = scene_->time();
   if (run.screenshot.empty()) return result;
@@ -177,7 +216,7 @@ RunResult Engine::RunHeadless(const RunOptions& run) {
     result.error = "cannot draw off-screen: " + error;
     return result;
   }
-  Renderer renderer(target->renderer(), pictures_, *log_);
+  Renderer renderer(target->renderer(), pictures_, *log_, pictureCache_.get());
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
   if (!renderer.SaveScreenshot(run.screenshot, &result.error)) result.ok = false;
@@ -193,7 +232,8 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     result.error = error;
     return result;
   }
-  Renderer renderer(window->renderer(), pictures_, *log_);
+  Renderer renderer(window->renderer(), pictures_, *log_, pictureCache_.get());
+  const Timestamps timestamps;
   Uint64 last = SDL_GetPerformanceCounter();
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   for (std::int64_t f = 1; !run.frames || f <= *run.frames; ++f) {
@@ -211,8 +251,10 @@ RunResult Engine::RunWindow(const RunOptions& run) {
     if (!run.screenshot.empty() && run.frames && f == *run.frames)
       result.ok = renderer.SaveScreenshot(run.screenshot, &result.error);
     window->Present();
+    if (f == 1) timestamps.Mark("first-present");
     result.frames = f;
   }
+  timestamps.Mark("last-frame");
   result.seconds = scene_->time();
   result.picturesMade = renderer.picturesMade();
   return result;

@@ -30,6 +30,7 @@ class AnimationSystem;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
+class PictureCache;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
@@ -121,6 +122,7 @@ class Engine {
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
   std::unique_ptr<TargetDevice> device_;
+  std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;
