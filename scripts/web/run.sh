@@ -39,6 +39,9 @@ run_web() {
     --ready-file "$ready" >"$log" 2>&1 &
   local pid=$!
   trap 'kill -TERM '"$pid"' 2>/dev/null; wait '"$pid"' 2>/dev/null; rm -f '"$ready" EXIT
+  # A signal ends the script through exit, so the services stop with it.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   local i
   for ((i = 0; i < 100; i++)); do
     [[ -s $ready ]] && break
