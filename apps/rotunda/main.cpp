@@ -12,8 +12,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +41,7 @@ struct Options {
   std::string commitLog;  // "frame tokens" per commit that reached the store; empty: none
   bool bot = false;
   bool quiet = false;
+  bool verbose = false;
   std::string settingsFile;
   std::vector<std::string> sets;  // "KEY=VALUE"
   // Key -> value from the options that stand for one setting each, in the order given.
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
   app.add_option("--commit-log", o.commitLog,
                  "Append \"frame tokens\" to FILE after each commit of the store")
       ->type_name("FILE");
-  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
+  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal (the default)");
+  app.add_flag("--verbose", o.verbose, "Every trace line on the terminal too, not only in the log");
   // The type names say what a value is; these checks would only repeat it in the help.
   CLI::Validator existingFile = CLI::ExistingFile;
   existingFile.description("");
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
   engineOptions.dataFiles =
       o.dataFiles.empty() ? FindDataFiles(engineOptions.builtFiles) : fs::path(o.dataFiles);
   engineOptions.seed = o.seed;
-  engineOptions.quiet = o.quiet || o.headless;
+  engineOptions.quiet = !o.verbose;
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.settingOverrides = SettingOverrides(o);
   // Declared before the engine, which calls it up to its last commit as it goes.

@@ -56,7 +56,9 @@ struct EngineOptions {
   // Files the build made (share/rotunda/clips), beside the program.
   std::filesystem::path builtFiles;
   std::uint64_t seed = 1;  // the one random source
-  bool quiet = false;      // info lines only to the log file
+  // Trace lines only to the log file, the terminal showing warnings and errors; false (the
+  // program's --verbose) shows every line on the terminal too.
+  bool quiet = true;
   // The settings file; empty: <dataDir>/settings.json when it exists. A file given here must exist.
   std::filesystem::path settingsFile;
   // Key -> text from the command line, winning over the environment and the file; later wins.
@@ -93,6 +95,7 @@ class Engine {
   Scene& scene() { return *scene_; }
   PictureLibrary& pictures() { return pictures_; }
   FrameInput& input() { return input_; }
+  const UiSystem& ui() const { return *ui_; }  // the scene's presses; made with the engine
   Log& log();
   const EngineOptions& options() const { return options_; }
 

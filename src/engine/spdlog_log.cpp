@@ -11,7 +11,7 @@ namespace rotunda {
 SpdlogLog::SpdlogLog(const std::filesystem::path& file, bool quiet) {
   std::vector<spdlog::sink_ptr> sinks;
   auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-  // Quiet runs (the headless bot, tests) still show warnings and errors.
+  // Quiet (the default) still shows warnings and errors; the file keeps every line.
   console->set_level(quiet ? spdlog::level::warn : spdlog::level::info);
   sinks.push_back(console);
   if (!file.empty()) {

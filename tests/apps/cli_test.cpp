@@ -94,6 +94,32 @@ TEST(CommandLine, HeadlessRunWritesReportAndScreenshot) {
   fs::remove_all(dir);
 }
 
+TEST(CommandLine, TheTerminalShowsWarningsAndErrorsUnlessVerboseAndTheLogKeepsEveryLine) {
+  const fs::path dir = TempDir("verbose");
+  // Windowed runs take the same setting; headless is what a test machine has.
+  const std::string args = "--headless --frames 30 --data-dir " + (dir / "data").string();
+  const auto infoLines = [](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find(" info "); at != std::string::npos;
+         at = text.find(" info ", at + 1))
+      ++n;
+    return n;
+  };
+  {
+    const Result plain = RunGame(args);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(infoLines(plain.output), 0) << plain.output;
+    EXPECT_NE(plain.output.find(" error "), std::string::npos) << "errors still show";
+    std::ifstream log(dir / "data" / "rotunda.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_GT(infoLines(logged), 5);
+    const Result verbose = RunGame("--verbose " + args);
+    ASSERT_EQ(verbose.status, 0) << verbose.output;
+    EXPECT_GT(infoLines(verbose.output), 5);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere) {
   const fs::path dir = TempDir("settings");
   const fs::path badFile = dir / "bad.json";

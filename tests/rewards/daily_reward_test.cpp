@@ -501,6 +501,35 @@ TEST(DailyReward, ACheckCutShortByAHiddenMenuStartsAgainWhenTheMenuComesBack) {
   EXPECT_EQ(r.Label(), "CLAIM REWARD");
 }
 
+TEST(DailyReward, TenMinutesOfPlayMoveTheCountdownByTenMinutes) {
+  RewardScene r;
+  r.daily->hours = 1;
+  r.daily->minutes = 0;
+  r.StoreClaim("07:00:00", 20240105);
+  r.Load();
+  r.ServiceSays("2024-01-05/07:10:00");
+  ASSERT_TRUE(StartsWith(r.Label(), "00:49:")) << r.Label();
+  EXPECT_NEAR(*r.daily->SecondsLeft(), 50 * 60, 2);
+
+  r.s.menu->StartGamePlay();  // the menu, and the reward with it, are off during the run
+  r.Pass(600.0);
+  EXPECT_NEAR(*r.daily->SecondsLeft(), 40 * 60, 2) << "counted on while the menu was off";
+  r.s.menu->BackToMainMenu();
+  r.Pass(0.25);
+  EXPECT_TRUE(StartsWith(r.Label(), "00:39:")) << r.Label();
+  EXPECT_NEAR(r.Fill(), 20.0f / 60.0f, 0.01f);
+  EXPECT_EQ(r.OpenRequests(), 0) << "the service is asked only when the countdown runs out";
+
+  // A run longer than what was left: back in the menu, the service is asked at once.
+  r.s.menu->StartGamePlay();
+  r.Pass(45 * 60);
+  EXPECT_EQ(*r.daily->SecondsLeft(), 0.0);
+  r.s.menu->BackToMainMenu();
+  r.Pass(0.25);
+  EXPECT_EQ(r.OpenRequests(), 1);
+  EXPECT_FALSE(r.daily->SecondsLeft());
+}
+
 TEST(DailyReward, RefusesAnIntervalThatIsNotAPositiveSpan) {
   struct Case {
     int hours, minutes, seconds;

@@ -86,14 +86,14 @@ TEST(SimulateCommand, TuningFindsTheKnownSettingsOfATargetMadeFromThem) {
   known["max_hits_increment_after_boss"] = 2;
   const fs::path knownFile = folder.path() / "known.json", summary = folder.path() / "known.sum";
   std::ofstream(knownFile) << known.dump();
-  ASSERT_EQ(Simulate("--runs 24 --seed 5 --threads 2 --quiet --remote-settings " +
+  ASSERT_EQ(Simulate("--runs 48 --seed 5 --threads 2 --quiet --remote-settings " +
                          knownFile.string() + " --summary " + summary.string(),
                      false)
                 .status,
             0);
   const nlohmann::json figures = nlohmann::json::parse(Read(summary));
   const nlohmann::json target = {
-      {"runs", 24},
+      {"runs", 48},
       {"seed", 5},
       {"evaluations", 40},
       {"tune", {{"max_hits_of_door", {2, 6}}, {"max_hits_increment_after_boss", {0, 3}}}},

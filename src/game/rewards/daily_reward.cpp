@@ -196,6 +196,7 @@ void DailyReward::_configTimerSettings() {
     _timerComplete = false;
     disableButton();
     _timerIsReady = true;
+    lastTick_ = scene().time();
   }
 }
 
@@ -211,7 +212,11 @@ void DailyReward::Update() {
   if (!_timerIsReady || _timerComplete) return;
   if (saved::Read(*services().preferences, saved::kTimer).empty()) return;
   const float interval = static_cast<float>(_endTime.TotalSeconds());
-  _value -= scene().deltaTime() / interval;
+  // The game time since the last step, not this frame's: the component gets no frames while the
+  // menu is off during a run, and the countdown shown afterwards is still the time left.
+  const double now = scene().time();
+  _value -= static_cast<float>(now - lastTick_) / interval;
+  lastTick_ = now;
   _progress->fillAmount = std::fabs(1.0f - _value);
   _currentRemainingTime = TimeSpan::FromSeconds(interval * _value);
   timeLabel->text = _currentRemainingTime.ToClockString();
@@ -220,6 +225,12 @@ void DailyReward::Update() {
     validateTime();
     _timerComplete = true;
   }
+}
+
+std::optional<double> DailyReward::SecondsLeft() const {
+  if (!_timerIsReady || _timerComplete) return std::nullopt;
+  const double left = _endTime.TotalSeconds() * _value - (scene().time() - lastTick_);
+  return std::max(left, 0.0);
 }
 
 // ---- The claim -------------------------------------------------------------------------------

@@ -100,6 +100,10 @@ class DailyReward : public Component {
   // was unlocked, the next class up when none was left, Undefined after Secret and for any other.
   CharacterClass UnlockCharacter(CharacterClass charClass);
 
+  // Seconds the countdown has left now, counted on while the menu is off; none while no
+  // countdown runs (ready, checking, or never claimed).
+  std::optional<double> SecondsLeft() const;
+
   static const char* NameOf(MyGift gift);  // "Coins", "RandomCharacter", "SuperCoins", ...
   // What is wrong with an interval, in one phrase; none when "hours:minutes:seconds" parses as a
   // positive span. Start refuses such an interval; a check of the scene data can ask the same.
@@ -116,6 +120,7 @@ class DailyReward : public Component {
   RoutineHandle check_;             // the last CheckTime started
   bool checkUnderWay_ = false;      // a CheckTime has started and not yet ended
   bool serviceDateBehind_ = false;  // the last updateTime saw an earlier date than the claim's
+  double lastTick_ = 0.0;           // game seconds at the countdown's last step
 };
 
 }  // namespace rotunda

@@ -1,5 +1,6 @@
 #include "game/rewards/gift_gaining.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -218,6 +219,12 @@ void GiftGaining::StoreEnd() {
   const std::string text = endTime.ToString();
   if (!preferences.HasKey(saved::kEndTime) || preferences.GetString(saved::kEndTime) != text)
     preferences.SetString(saved::kEndTime, text);
+}
+
+std::optional<double> GiftGaining::SecondsLeft() const {
+  if (!counting_) return std::nullopt;
+  const TimeSpan remaining = endTime - SinceEndDay(services().device->LocalNow());
+  return std::max(remaining.TotalSeconds(), 0.0);
 }
 
 TimeSpan GiftGaining::SinceEndDay(const DateTime& now) const {
