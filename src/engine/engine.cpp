@@ -11,9 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/curl_web_requests.h"
 #include "engine/data_folder_lock.h"
-#include "engine/desktop_device.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
@@ -32,6 +30,13 @@
 #include "runtime/frame_loop.h"
 #include "runtime/seeded_random.h"
 #include "runtime/ui_system.h"
+#ifdef __EMSCRIPTEN__
+#include "web/browser_device.h"
+#include "web/fetch_web_requests.h"
+#else
+#include "engine/curl_web_requests.h"
+#include "engine/desktop_device.h"
+#endif
 
 namespace rotunda {
 namespace {
@@ -97,7 +102,7 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log) {
@@ -151,7 +156,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     sources.file = options_.dataDir / "settings.json";
   }
   settings_ = LayeredSettings::Load(std::move(sources), *log_);
-  webRequests_ = std::make_unique<CurlWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
+  webRequests_ = std::make_unique<TargetWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
   const std::filesystem::path storeFile = options_.dataDir / "preferences.sqlite3";
@@ -172,7 +177,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   } else {
     remoteSettings_ = JsonRemoteSettings::Load({}, *log_);
   }
-  device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  device_ = std::make_unique<TargetDevice>(options_.dataDir);
   // Only a data directory that exists keeps pictures; the version clears a cache of another build.
   pictureCache_ =
       std::make_unique<PictureCache>(options_.dataDir / "picture-cache",

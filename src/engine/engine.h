@@ -31,9 +31,7 @@
 namespace rotunda {
 
 class AnimationSystem;
-class CurlWebRequests;
 class DataFolderLock;
-class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
@@ -50,6 +48,20 @@ class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
 class Window;
+
+// The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and
+// facts. Both pairs have the same constructors and calls.
+#ifdef __EMSCRIPTEN__
+class FetchWebRequests;
+class BrowserDevice;
+using TargetWebRequests = FetchWebRequests;
+using TargetDevice = BrowserDevice;
+#else
+class CurlWebRequests;
+class DesktopDevice;
+using TargetWebRequests = CurlWebRequests;
+using TargetDevice = DesktopDevice;
+#endif
 
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
@@ -113,7 +125,7 @@ class Engine {
 
   ServiceSettings& settings();
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
-  CurlWebRequests& webRequests() { return *webRequests_; }
+  TargetWebRequests& webRequests() { return *webRequests_; }
   // The session's replay, recording or playing; null when neither.
   ReplaySession* replay() { return replay_.get(); }
   // The ads as the game should reach them: through the replay when there is one. The
@@ -153,11 +165,11 @@ class Engine {
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
-  std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
+  std::unique_ptr<TargetWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
   std::unique_ptr<SeededRandom> random_;
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
-  std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<TargetDevice> device_;
   std::unique_ptr<ReplaySession> replay_;
   std::unique_ptr<ReplayNamingLog> replayLog_;
   std::unique_ptr<ReplayWebRequests> replayWeb_;
@@ -189,7 +201,7 @@ inline constexpr double kRemoteSettingsWaitSeconds = 1.5;
 // `waitSeconds`, and cached in `cacheFile`; failing that (logged in one line), the cache, then
 // `bundledFile`. One more info line says which copy is used.
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log);
