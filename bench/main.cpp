@@ -791,11 +791,12 @@ void AddFigures(Suite& suite, Programs& programs, const Options& o, double sessi
              "choice (" +
              OwnRendererChoice() + ")";
     };
+    const auto names = f.names;
     add(std::move(f));
     if (o.otherRenderer) {
       Figure g = MakeFigure("peak resident memory, windowed, other renderer", "MB", "-",
                             std::nullopt, false, 1, 1);
-      g.names = f.names;
+      g.names = names;  // f is gone to the table by now
       g.sample = SessionSample(game, sessionSeconds, {{"SDL_RENDER_DRIVER", OtherRendererDriver()}},
                                drivers, &suite.otherSessionRan);
       g.describe = [](const Figure&) {

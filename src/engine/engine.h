@@ -153,9 +153,9 @@ class Engine {
   void EndScene();
 
  private:
-  float NextFrameSeconds();  // the engine's clock
+  float NextFrameSeconds();            // the engine's clock
   static std::int64_t Milliseconds();  // of SDL's performance counter
-  void Draw();               // the window's frame, and its screenshot on the run's last frame
+  void Draw();  // the window's frame, and its screenshot on the run's last frame
   // Where a frame's outside input is settled: the replay records it or puts the recorded one in
   // its place, and the pause is applied. False when a playback has no frame `f`.
   bool TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause);

@@ -114,8 +114,9 @@ class PhysicsWorld : public PhysicsStepper {
   std::unique_ptr<b2World> world_;
   bool proxiesMoved_ = false;
   std::uint64_t activityVersion_ = ~0ull;  // the scene's when partaking_ and parked_ were sorted
-  std::vector<std::size_t> partaking_;  // bodies_ taking part, in order
-  std::vector<std::size_t> parked_;     // bodies_ sitting out that have a Rigidbody2D  // RefitProxies moved proxies that Box2D has not paired yet
+  std::vector<std::size_t> partaking_;     // bodies_ taking part, in order
+  std::vector<std::size_t> parked_;  // bodies_ sitting out that have a Rigidbody2D  // RefitProxies
+                                     // moved proxies that Box2D has not paired yet
   std::vector<BodySlot> bodies_;
   std::vector<BodySlot*> enabled_;  // this step's enabled bodies; rebuilt by SyncBodies
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_

@@ -223,8 +223,9 @@ Target ReadTarget(const fs::path& file, const fs::path& bundled) {
   }
   if (root.contains("weights")) {
     for (const auto& [name, weight] : root["weights"].items()) {
+      const std::string& wanted = name;  // a lambda may not capture a structured binding in clang
       auto figure = std::find_if(target.figures.begin(), target.figures.end(),
-                                 [&](const TargetFigure& f) { return f.name == name; });
+                                 [&wanted](const TargetFigure& f) { return f.name == wanted; });
       if (figure == target.figures.end())
         throw TuningError(where + "weights." + name + ": not a figure of \"target\"");
       if (!weight.is_number() || !(weight.get<double>() > 0.0))

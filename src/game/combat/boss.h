@@ -23,14 +23,14 @@ class Boss : public Component {
   enum class BossType : int { Common = 0, Rare = 1, Epic = 2, Secret = 3 };
   enum class BossBehaviours : int { Speed = 0, Direction = 1 };  // a drawn 2 is no behaviour
 
-  BossType type = BossType::Common;  // not read
+  BossType type = BossType::Common;           // not read
   BossStrength strength = BossStrength::Ice;  // the damage row and the hit sound
-  int bossReward = 0;    // tokens paid on top of a fixed 100
-  int id = 0;            // 12 × pool index + index within the pool; set by BossPool
+  int bossReward = 0;                         // tokens paid on top of a fixed 100
+  int id = 0;  // 12 × pool index + index within the pool; set by BossPool
   BossBehaviours behaviour = BossBehaviours::Speed;  // drawn at each switch-on (0, 1 or 2)
-  RoomMan* room = nullptr;      // not owned; MainMenu::mainMenu->roomMan, set at creation
-  Door* door = nullptr;         // not owned; the first active door by tag, set at switch-on
-  Player* player = nullptr;     // not owned; set at switch-on
+  RoomMan* room = nullptr;              // not owned; MainMenu::mainMenu->roomMan, set at creation
+  Door* door = nullptr;                 // not owned; the first active door by tag, set at switch-on
+  Player* player = nullptr;             // not owned; set at switch-on
   SceneObject* rateUsCanvas = nullptr;  // not owned; nothing reads it
 
   void Awake() override;

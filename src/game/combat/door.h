@@ -24,7 +24,7 @@ class SpriteRenderer;
 class Door : public Component {
  public:
   DoorStrength strength = DoorStrength::Fire;  // drawn at each switch-on
-  std::vector<std::string> sprites;  // the door's picture per kind, by DoorStrength (5)
+  std::vector<std::string> sprites;            // the door's picture per kind, by DoorStrength (5)
   std::vector<BoxCollider2D*> wallsColliders;  // not owned; nothing reads it
   SpriteRenderer* spriteRend = nullptr;        // not owned; found at creation
 

@@ -24,16 +24,16 @@ class Player : public Component {
   enum class PlayerType : int { Legendary = 0, Common = 1, Rare = 2, Epic = 3, Secret = 4 };
   enum class PlayerStrength : int { Fire = 0, Electrical = 1, Ice = 2, Grass = 3, Brick = 4 };
 
-  PlayerType type = PlayerType::Common;  // rarity; selects the damage table row
+  PlayerType type = PlayerType::Common;            // rarity; selects the damage table row
   PlayerStrength strength = PlayerStrength::Fire;  // not read
   Direction direction = Direction::ClockWise;      // turning direction in place
-  int playerSpeed = 100;    // turning speed in place, degrees per second
-  int shootingSpeed = 10;   // force of a shot, newtons for one physics step
-  int hitNum = 0;           // door or boss contacts since the run began or the last passed room
-  int hitForce = 1;         // scales the damage tables; 1, or 2 when raised by the room sequence
-  std::string playerName;   // identity, "0Common"
-  int lives = 1;            // lowered at each wall contact, never restored
-  bool isClicked = false;   // a tap waits for the next physics step
+  int playerSpeed = 100;                           // turning speed in place, degrees per second
+  int shootingSpeed = 10;                          // force of a shot, newtons for one physics step
+  int hitNum = 0;          // door or boss contacts since the run began or the last passed room
+  int hitForce = 1;        // scales the damage tables; 1, or 2 when raised by the room sequence
+  std::string playerName;  // identity, "0Common"
+  int lives = 1;           // lowered at each wall contact, never restored
+  bool isClicked = false;  // a tap waits for the next physics step
 
   static bool isHitted;       // to be brought back to the centre
   static bool isDead;         // the run is lost; the character and the room stop

@@ -18,8 +18,8 @@ class SplineSprite;
 class Room : public Component {
  public:
   Direction direction = Direction::ClockWise;
-  int speed = 100;             // degrees per second
-  int wallTextureIndex = 0;    // 0..3, drawn before the room's first frame
+  int speed = 100;                     // degrees per second
+  int wallTextureIndex = 0;            // 0..3, drawn before the room's first frame
   SplineSprite* roomSprite = nullptr;  // not owned; the wall outline among the descendants
   bool hasBoss = false;
 

@@ -17,19 +17,19 @@ class Boss;
 
 class RoomMan : public Component {
  public:
-  int roomsPassed = 0;           // nothing reads or writes it
-  int levelNum = 1;              // index in levels of the current room; StartLevelOne sets 0
-  int NumberOfPassedBosses = 0;  // since the application started; never reset
-  bool hasBoss = false;          // the current room holds a boss (copied from its Room)
-  Boss* boss = nullptr;          // not owned; the boss last placed in a room
+  int roomsPassed = 0;               // nothing reads or writes it
+  int levelNum = 1;                  // index in levels of the current room; StartLevelOne sets 0
+  int NumberOfPassedBosses = 0;      // since the application started; never reset
+  bool hasBoss = false;              // the current room holds a boss (copied from its Room)
+  Boss* boss = nullptr;              // not owned; the boss last placed in a room
   std::vector<SceneObject*> levels;  // not owned; the rooms in order, levels[0] the opening room
   std::vector<SceneObject*> easyLevels, mediumLevels, hardLevels;  // nothing reads them
-  Direction direction = Direction::ClockWise;  // current turning direction
-  int speed = 100;       // current turning speed, degrees per second, before the boss bonus
+  Direction direction = Direction::ClockWise;                      // current turning direction
+  int speed = 100;        // current turning speed, degrees per second, before the boss bonus
   bool testBool = false;  // when set, the next frame clears it and moves to the next room
-  SceneObject* currentRoom = nullptr;  // not owned
+  SceneObject* currentRoom = nullptr;                                   // not owned
   int numOfEasyLevels = 0, numOfMediumLevels = 0, numOfHardLevels = 0;  // nothing reads them
-  int bossAfter = 0;  // nothing reads it
+  int bossAfter = 0;                                                    // nothing reads it
 
   void Update() override;
 
