@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/comparison.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
 #include "sim/survival_plot.h"
+#include "sim/tuning.h"
 
 namespace rotunda {
 namespace {
@@ -23,12 +28,16 @@ constexpr const char* kUsage =
     "                        [--character NAME] [--threads T] [--shard K/M] [--out FILE.jsonl]\n"
     "                        [--plot FILE.png] [--summary FILE.json] [--continue-chance P]\n"
     "                        [--max-minutes M] [--store FILE] [--quiet]\n"
-    "       rotunda simulate --merge FILE.jsonl... [--plot FILE.png] [--summary FILE.json]\n";
+    "       rotunda simulate --compare A.json B.json --runs N [the sweep's options]\n"
+    "       rotunda simulate --tune TARGET.json [--remote-settings FILE] [--threads T]\n"
+    "                        [--shard K/M] [--out FILE.jsonl]\n"
+    "       rotunda simulate --merge FILE.jsonl... [--tune TARGET.json] [--plot FILE.png]\n"
+    "                        [--summary FILE.json]\n";
 
 // The options of a sweep that plays; --merge plays nothing and takes none of them.
 constexpr const char* kPlayingOptions[] = {
     "--runs",  "--seed", "--remote-settings", "--skill",       "--character", "--threads",
-    "--shard", "--out",  "--continue-chance", "--max-minutes", "--store"};
+    "--shard", "--out",  "--continue-chance", "--max-minutes", "--store",     "--compare"};
 
 // "K/M" with 1 <= K <= M; "" when good, else what is wrong.
 std::string ParseShard(const std::string& text, int* shard, int* shards) {
@@ -75,6 +84,94 @@ int Report(const std::vector<sim::RunLine>& lines, const std::string& out,
   return 0;
 }
 
+// Prints the comparison, and writes its JSON and the plot of both sides when asked.
+int ReportComparison(const std::vector<sim::RunLine>& a, const std::vector<sim::RunLine>& b,
+                     const std::string& nameA, const std::string& nameB,
+                     const std::string& summaryFile, const std::string& plot) {
+  sim::Comparison comparison;
+  try {
+    comparison = sim::Compare(a, b);
+  } catch (const sim::RunLineError& e) {
+    std::cerr << "rotunda simulate: cannot compare: " << e.what() << "\n";
+    return 2;
+  }
+  std::cout << sim::Text(comparison, nameA, nameB);
+  if (!summaryFile.empty() &&
+      !WriteText(summaryFile, sim::ToJson(comparison, nameA, nameB).dump(2) + "\n")) {
+    std::cerr << "rotunda simulate: cannot write the comparison to " << summaryFile << "\n";
+    return 1;
+  }
+  if (!plot.empty()) {
+    std::string error;
+    if (!sim::WritePlot({{nameA, &comparison.a}, {nameB, &comparison.b}}, plot, &error)) {
+      std::cerr << "rotunda simulate: cannot draw the plot " << plot << ": " << error << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Lines of a merge: one sweep's, or the two sides of a comparison.
+int ReportMerged(const std::vector<sim::RunLine>& lines, const std::string& summaryFile,
+                 const std::string& plot) {
+  std::vector<sim::RunLine> plain, a, b;
+  for (const sim::RunLine& line : lines)
+    (line.side.empty() ? plain : line.side == "A" ? a : b).push_back(line);
+  if (a.empty() && b.empty()) return Report(plain, "", summaryFile, plot);
+  if (!plain.empty() || a.empty() || b.empty()) {
+    std::cerr << "rotunda simulate: --merge: the files hold " << plain.size()
+              << " lines of a sweep, " << a.size() << " of side A and " << b.size()
+              << " of side B; merge one sweep's shards, or every shard of one comparison\n";
+    return 2;
+  }
+  const auto bySeed = [](const sim::RunLine& x, const sim::RunLine& y) { return x.seed < y.seed; };
+  std::sort(a.begin(), a.end(), bySeed);
+  std::sort(b.begin(), b.end(), bySeed);
+  return ReportComparison(a, b, a.front().settings, b.front().settings, summaryFile, plot);
+}
+
+// The best candidate's settings file and summary, beside the target file: T.json gives
+// T.settings.json and T.summary.json.
+int ReportTuning(const sim::Candidate& best, const sim::Target& target, const fs::path& tunedFrom) {
+  std::cout << sim::Text(best, target);
+  const fs::path stem = target.file.parent_path() / target.file.stem();
+  const fs::path settings = stem.string() + ".settings.json";
+  const fs::path summary = stem.string() + ".summary.json";
+  if (!WriteText(settings, sim::SettingsOf(best, tunedFrom).dump(2) + "\n") ||
+      !WriteText(summary, best.summary.dump(2) + "\n")) {
+    std::cerr << "rotunda simulate: cannot write " << settings << " and " << summary << "\n";
+    return 1;
+  }
+  std::cout << "\nWrote " << settings.string() << " and " << summary.string() << "\n";
+  return 0;
+}
+
+// Candidate lines of a sharded search: the best of all shards.
+int MergeTuning(const std::vector<std::string>& files, const sim::Target& target,
+                const fs::path& tunedFrom) {
+  std::optional<sim::Candidate> best;
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+      if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+      try {
+        sim::Candidate candidate = sim::CandidateFromJson(nlohmann::json::parse(text));
+        if (!best || candidate.distance < best->distance) best = std::move(candidate);
+      } catch (const std::exception& e) {
+        std::cerr << "rotunda simulate: --merge: " << file << ":" << number << ": " << e.what()
+                  << "\n";
+        return 2;
+      }
+    }
+  }
+  if (!best) {
+    std::cerr << "rotunda simulate: --merge: the files hold no candidates of a search\n";
+    return 2;
+  }
+  return ReportTuning(*best, target, tunedFrom);
+}
+
 }  // namespace
 
 int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::path& builtFiles) {
@@ -82,7 +179,8 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   options.dataFiles = dataFiles;
   options.builtFiles = builtFiles;
   std::string shard, out, plot, summaryFile, remoteSettings, store;
-  std::vector<std::string> merge;
+  std::vector<std::string> merge, compare;
+  std::string tune;
   bool quiet = false;
 
   CLI::App app{
@@ -130,6 +228,17 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   app.add_option("--store", store, "Start every run from a copy of this preference store")
       ->type_name("FILE");
   app.add_flag("--quiet", quiet, "No progress on the terminal");
+  app.add_option("--compare", compare,
+                 "Play the same seeds against two remote-settings files and compare every figure")
+      ->expected(2)
+      ->type_name("A.json B.json")
+      ->check(Silent(CLI::ExistingFile))
+      ->excludes("--remote-settings");
+  app.add_option("--tune", tune,
+                 "Search the remote settings for the values closest to a target's figures")
+      ->type_name("TARGET.json")
+      ->check(Silent(CLI::ExistingFile))
+      ->excludes("--compare");
   app.add_option("--merge", merge, "Summarise the lines of these files instead of playing")
       ->type_name("FILE.jsonl")
       ->check(Silent(CLI::ExistingFile));
@@ -153,6 +262,15 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
         return 2;
       }
     }
+    if (!tune.empty()) {
+      const fs::path tunedFrom = dataFiles / "remote-settings.json";
+      try {
+        return MergeTuning(merge, sim::ReadTarget(tune, tunedFrom), tunedFrom);
+      } catch (const sim::TuningError& e) {
+        std::cerr << "rotunda simulate: " << e.what() << "\n";
+        return 2;
+      }
+    }
     std::vector<sim::RunLine> lines;
     try {
       lines = sim::ReadLines({merge.begin(), merge.end()});
@@ -160,7 +278,7 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       std::cerr << "rotunda simulate: --merge: " << e.what() << "\n";
       return 2;
     }
-    return Report(lines, "", summaryFile, plot);
+    return ReportMerged(lines, summaryFile, plot);
   }
 
   if (!shard.empty()) {
@@ -170,25 +288,94 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       return 2;
     }
   }
-  options.remoteSettings = remoteSettings;
   options.store = store;
   // Progress on a terminal only, and rewritten in place.
   const bool showProgress = !quiet && ::isatty(STDERR_FILENO);
-  std::vector<sim::RunLine> lines;
-  try {
-    lines = sim::Simulate(options, [showProgress](int done, int total) {
-      if (showProgress && (done == total || done % 10 == 0))
-        std::cerr << "\rrotunda simulate: " << done << " of " << total << " runs"
-                  << (done == total ? "\n" : "") << std::flush;
-    });
-  } catch (const sim::SimulationError& e) {
-    std::cerr << "rotunda simulate: " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "rotunda simulate: " << e.what() << "\n";
-    return 1;
+  // One sweep against `settings`; its lines name the file when they are a compared side.
+  const auto Sweep = [&](const std::string& settings, const std::string& side,
+                         std::vector<sim::RunLine>* lines) {
+    options.remoteSettings = settings;
+    try {
+      *lines = sim::Simulate(options, [&](int done, int total) {
+        if (showProgress && (done == total || done % 10 == 0))
+          std::cerr << "\rrotunda simulate: " << side << done << " of " << total << " runs"
+                    << (done == total ? "\n" : "") << std::flush;
+      });
+    } catch (const sim::SimulationError& e) {
+      std::cerr << "rotunda simulate: " << e.what() << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "rotunda simulate: " << e.what() << "\n";
+      return 1;
+    }
+    if (!side.empty()) {
+      for (sim::RunLine& line : *lines) {
+        line.side = side.substr(0, 1);
+        line.settings = settings;
+      }
+    }
+    return 0;
+  };
+
+  if (!tune.empty()) {
+    for (const char* fixed : {"--runs", "--seed"}) {
+      if (app.count(fixed) > 0) {
+        std::cerr << "rotunda simulate: --tune takes " << fixed
+                  << " from the target file (\"runs\", \"seed\")\n"
+                  << kUsage;
+        return 2;
+      }
+    }
+    const fs::path tunedFrom =
+        remoteSettings.empty() ? dataFiles / "remote-settings.json" : fs::path(remoteSettings);
+    options.remoteSettings = remoteSettings;
+    std::string text;
+    try {
+      const sim::Target target = sim::ReadTarget(tune, tunedFrom);
+      sim::Validate(options);
+      const sim::TuningResult result =
+          sim::Tune(target, options, [&](const sim::Candidate& c, int done, int total) {
+            if (!quiet)
+              std::cerr << "rotunda simulate: candidate " << done << " of at most " << total
+                        << ": distance " << c.distance << "\n";
+          });
+      for (const sim::Candidate& c : result.tried) text += sim::ToJson(c, target).dump() + "\n";
+      if (!out.empty() && !WriteText(out, text)) {
+        std::cerr << "rotunda simulate: cannot write the candidates to " << out << "\n";
+        return 1;
+      }
+      return ReportTuning(result.best, target, tunedFrom);
+    } catch (const sim::TuningError& e) {
+      std::cerr << "rotunda simulate: " << e.what() << "\n";
+      return 2;
+    } catch (const sim::SimulationError& e) {
+      std::cerr << "rotunda simulate: " << e.what() << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "rotunda simulate: " << e.what() << "\n";
+      return 1;
+    }
   }
-  return Report(lines, out, summaryFile, plot);
+
+  if (compare.empty()) {
+    std::vector<sim::RunLine> lines;
+    if (const int status = Sweep(remoteSettings, "", &lines); status != 0) return status;
+    return Report(lines, out, summaryFile, plot);
+  }
+  std::vector<sim::RunLine> a, b;
+  if (const int status = Sweep(compare[0], "A: ", &a); status != 0) return status;
+  if (const int status = Sweep(compare[1], "B: ", &b); status != 0) return status;
+  if (!out.empty()) {
+    std::string text;
+    for (const auto* side : {&a, &b}) {
+      for (const sim::RunLine& line : *side) text += sim::ToLine(line) + "\n";
+    }
+    if (!WriteText(out, text)) {
+      std::cerr << "rotunda simulate: cannot write the lines to " << out << "\n";
+      return 1;
+    }
+  }
+  return ReportComparison(a, b, compare[0], compare[1], summaryFile, plot);
 }
 
 }  // namespace rotunda

@@ -115,6 +115,10 @@ nlohmann::ordered_json ToJson(const RunLine& line) {
   json["doorHits"] = std::move(doorHits);
   json["wallLosses"] = std::move(wallLosses);
   json["capped"] = line.capped;
+  if (!line.side.empty()) {
+    json["side"] = line.side;
+    json["settings"] = line.settings;
+  }
   return json;
 }
 
@@ -139,6 +143,12 @@ RunLine FromJson(const nlohmann::json& json) {
   for (const auto& [room, losses] : reader.Object("wallLosses").items())
     line.wallLosses[RoomNumber(reader, room)] = reader.Int("wallLosses." + room, losses);
   line.capped = reader.Bool("capped");
+  if (json.contains("side")) {
+    line.side = reader.String("side");
+    if (line.side != "A" && line.side != "B")
+      reader.Fail("side", "is \"" + line.side + "\"; expected \"A\" or \"B\"");
+    line.settings = reader.String("settings");
+  }
   return line;
 }
 

@@ -1,5 +1,6 @@
 // One simulated run as the balance simulator writes it: one JSON object per line, keys in the
-// order below. The simulator writes these lines; the summary and --merge read them back.
+// order below. The simulator writes these lines; the summary and --merge read them back. A
+// comparison's lines also name the settings file their side played.
 //
 // [x] to and from one JSON line, with an error naming the line's seed and the bad key
 // [ ] several runs per line
@@ -28,6 +29,10 @@ struct RunLine {
                                         // "Electrical", "Brick") and "Boss"
   std::map<int, int> wallLosses;        // room number -> losses against the wall there
   bool capped = false;                  // stopped at the time cap before it was lost
+  // In a comparison: its side ("A" or "B") and the remote-settings file that side played, as
+  // given. Both empty in a plain sweep, and then not written.
+  std::string side;
+  std::string settings;
 };
 
 class RunLineError : public std::runtime_error {

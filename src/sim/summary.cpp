@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
 
 namespace rotunda::sim {
 namespace {
@@ -285,7 +286,7 @@ std::vector<RunLine> ReadLines(const std::vector<std::filesystem::path>& files) 
     int line = 0;
   };
   std::vector<RunLine> lines;
-  std::unordered_map<std::uint64_t, Place> seen;
+  std::map<std::pair<std::string, std::uint64_t>, Place> seen;  // a seed once per compared side
   for (const std::filesystem::path& path : files) {
     const std::string file = path.string();
     std::ifstream in(path);
@@ -311,7 +312,7 @@ std::vector<RunLine> ReadLines(const std::vector<std::filesystem::path>& files) 
       } catch (const RunLineError& e) {
         throw RunLineError(where + ": " + e.what());
       }
-      const auto [it, fresh] = seen.try_emplace(line.seed, Place{file, number});
+      const auto [it, fresh] = seen.try_emplace({line.side, line.seed}, Place{file, number});
       if (!fresh)
         throw RunLineError(where + ": seed " + std::to_string(line.seed) + " is also at " +
                            it->second.file + ":" + std::to_string(it->second.line) +
