@@ -120,10 +120,7 @@ void BM_FrameOfPlay(benchmark::State& state) {
   state.counters["box2dBodies"] = Box2DWorldOf(*session.engine).GetBodyCount();
   state.SetLabel("Engine::Frame with the bot, in a run");
 }
-BENCHMARK(BM_FrameOfPlay)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFramesMeasured)
-    ->Repetitions(9);
+BENCHMARK(BM_FrameOfPlay)->Unit(benchmark::kMicrosecond)->Iterations(kFramesMeasured);
 
 void BM_BareBox2DWorldOfPlay(benchmark::State& state) {
   PlaySession session("rotunda-bench-bare-world");
@@ -163,7 +160,7 @@ void BM_BareBox2DWorldOfPlay(benchmark::State& state) {
   state.counters["moved"] = static_cast<double>(bare.placed.size());
   state.SetLabel("the same bodies in a bare b2World, same steps");
 }
-BENCHMARK(BM_BareBox2DWorldOfPlay)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_BareBox2DWorldOfPlay)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 }  // namespace
 }  // namespace rotunda

@@ -25,10 +25,7 @@ void BM_HeadlessPlayWithBot(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
   state.SetLabel("from the menu on; goal >= 5000 simulated s per s");
 }
-BENCHMARK(BM_HeadlessPlayWithBot)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kHeadlessFrames)
-    ->Repetitions(5);
+BENCHMARK(BM_HeadlessPlayWithBot)->Unit(benchmark::kMicrosecond)->Iterations(kHeadlessFrames);
 
 void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
   PlaySession session("rotunda-bench-draw");
@@ -48,10 +45,7 @@ void BM_DrawnFrameOfPlayOffscreen(benchmark::State& state) {
   }
   state.SetLabel("play frame and draw, 720 x 1280; goal < 4 ms");
 }
-BENCHMARK(BM_DrawnFrameOfPlayOffscreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kDrawnFrames)
-    ->Repetitions(5);
+BENCHMARK(BM_DrawnFrameOfPlayOffscreen)->Unit(benchmark::kMillisecond)->Iterations(kDrawnFrames);
 
 }  // namespace
 }  // namespace rotunda

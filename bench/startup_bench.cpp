@@ -72,8 +72,7 @@ BENCHMARK(BM_StartUpToFirstDrawnFrame)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5);
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace rotunda

@@ -1,6 +1,6 @@
 // A frame of play while analytics uploads hang on an endpoint that accepts connections and never
 // answers, against the same frame with none in flight: the web requests never hold up a frame
-// (goal: a median ratio under 1.05 for the frame as drawn; ./benchmarks computes it). The logic
+// (goal: a median ratio under 1.05 for the frame as drawn; ./test bench computes it). The logic
 // frame leaves the drawing out, to show the pump's own cost beside the logic alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -96,15 +96,13 @@ BENCHMARK(BM_DrawnFrameWithUploadsHanging)
     ->Arg(0)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kDrawnFrames)
-    ->Repetitions(7);
+    ->Iterations(kDrawnFrames);
 BENCHMARK(BM_LogicFrameWithUploadsHanging)
     ->ArgName("uploads")
     ->Arg(0)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kLogicFrames)
-    ->Repetitions(7);
+    ->Iterations(kLogicFrames);
 
 }  // namespace
 }  // namespace rotunda

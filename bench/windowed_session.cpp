@@ -70,7 +70,7 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
                                          const EnvironmentChanges& changes) {
   WindowedSessionResult result;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    result.error = "no display (DISPLAY is unset); ./benchmarks runs the suite under xvfb-run -a";
+    result.error = "no display (DISPLAY is unset); ./test bench runs the suite under xvfb-run -a";
     return result;
   }
   if (access(program.c_str(), X_OK) != 0) {

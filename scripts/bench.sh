@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Install what is missing, build, and run the whole benchmark suite (never part of ./test): every
-# figure with its goal, "met" or "MISSED", also written as JSON (build/bench-results.json).
+# figure with its goal, "met", "MISSED" or "undecided", also written as JSON
+# (build/bench-results.json).
 #   ./test bench [--out FILE] [--session-seconds S] [--prefs-dir DIR] [--benchmark_... flags]
 # e.g. ./test bench --benchmark_filter=Pref (a filter skips the 60 s windowed session unless
 # --session-seconds is given).

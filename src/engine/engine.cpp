@@ -1,9 +1,13 @@
 #include "engine/engine.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
@@ -11,6 +15,7 @@
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
+#include "engine/picture_cache.h"
 #include "engine/renderer.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
@@ -28,6 +33,35 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // A headless run without a frame count stops after this many.
 constexpr std::int64_t kHeadlessFrames = 600;
+
+// Whole-process timings (start to the first present, the last frame to exit) can only be taken
+// from outside the process, and only the process knows when those moments are. A program that
+// starts the game with ROTUNDA_TIMESTAMP_FD=N gets "<moment> <CLOCK_MONOTONIC nanoseconds>" lines
+// on that descriptor at each of them.
+class Timestamps {
+ public:
+  Timestamps() {
+    const char* fd = std::getenv("ROTUNDA_TIMESTAMP_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end == '\0' && n > STDERR_FILENO && n < 1024) fd_ = static_cast<int>(n);
+  }
+  void Mark(const char* moment) const {
+    if (fd_ < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "%s %lld\n", moment,
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    while (write(fd_, line, static_cast<std::size_t>(length)) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -91,6 +125,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
       options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  // Only a data directory that exists keeps pictures; the version clears a cache of another build.
+  pictureCache_ =
+      std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
+                                     ec ? std::string() : PictureCache::ProgramVersion(), *log_);
 
   Services services;
   services.log = log_.get();
@@ -149,7 +187,8 @@ bool Engine::Start(const RunOptions& run) {
     result_.error = error;
     return false;
   }
-  renderer_ = std::make_unique<Renderer>(window_->renderer(), pictures_, *log_);
+  renderer_ =
+      std::make_unique<Renderer>(window_->renderer(), pictures_, *log_, pictureCache_.get());
   lastTicks_ = SDL_GetPerformanceCounter();
   return true;
 }
@@ -199,9 +238,11 @@ void Engine::Draw() {
   if (!run_.screenshot.empty() && run_.frames && frame_ == *run_.frames)
     result_.ok = renderer_->SaveScreenshot(run_.screenshot, &result_.error);
   window_->Present();
+  if (frame_ == 1) Timestamps().Mark("first-present");
 }
 
 RunResult Engine::Finish() {
+  Timestamps().Mark("last-frame");
   started_ = false;
   RunResult result = result_;
   result.frames = frame_;
@@ -222,7 +263,7 @@ RunResult Engine::Finish() {
     result.error = "cannot draw off-screen: " + error;
     return result;
   }
-  Renderer renderer(target->renderer(), pictures_, *log_);
+  Renderer renderer(target->renderer(), pictures_, *log_, pictureCache_.get());
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
   if (!renderer.SaveScreenshot(run_.screenshot, &result.error)) result.ok = false;

@@ -33,6 +33,7 @@ class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
+class PictureCache;
 class Renderer;
 class SeededRandom;
 class SpdlogLog;
@@ -124,6 +125,7 @@ class Engine {
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
   std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
   std::unique_ptr<Scene> scene_;

@@ -7,11 +7,31 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace rotunda {
 namespace {
 
 bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mixer at a time
+
+// Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
+// buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
+// on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
+// the system take the device back. Made once and never destroyed: the process may end with the
+// close still under way, when a std::thread's destructor would terminate it.
+std::thread*& PendingClose() {
+  static std::thread* closing = nullptr;
+  return closing;
+}
+
+void FinishPendingClose() {
+  std::thread*& closing = PendingClose();
+  if (!closing) return;
+  closing->join();
+  delete closing;
+  closing = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
+}
 
 constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
 // Mono frames handed to SDL's converter at a time: its working buffer is then 64 KB or so.
@@ -40,6 +60,7 @@ AudioMixer::AudioMixer(Log& log) : log_(log) {
         "mixer per program and give it to every source)");
     return;
   }
+  FinishPendingClose();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.Warning(std::string("audio: SDL audio did not start (") + SDL_GetError() +
                  "); playing silently. Set SDL_AUDIODRIVER (pulseaudio, pipewire, alsa), or "
@@ -67,8 +88,8 @@ AudioMixer::~AudioMixer() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   for (auto& [name, clip] : clips_) FreeChunk(clip);
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Nothing plays and no chunk is left: the closing thread touches nothing of this mixer's.
+  PendingClose() = new std::thread([] { Mix_CloseAudio(); });
   gMixerOpen = false;
 }
 

@@ -41,7 +41,9 @@ class AudioMixer {
   // that run many games in a row without sound, as the balance simulator does.
   struct Silent {};
   AudioMixer(Log& log, Silent);
-  ~AudioMixer();  // halts every channel and frees every chunk
+  // Halts every channel and frees every chunk; the device closes on a thread of its own, which
+  // the next mixer waits for.
+  ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
@@ -121,7 +123,7 @@ class MixerAudioSource : public AudioSource {
   // the switched-off rule ignored is prefixed "ignored ". Beyond kMaxRequests the oldest half goes.
   const std::vector<std::string>& requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
-  static constexpr std::size_t kMaxRequests = 4096;
+  static constexpr std::size_t kMaxRequests = 256;
 
  private:
   struct OneShot {

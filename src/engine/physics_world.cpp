@@ -545,3 +545,13 @@ void PhysicsWorld::DispatchContacts() {
 }
 
 }  // namespace rotunda
+
+// --- Box2D's step timers ------------------------------------------------------------------------
+
+// Box2D 2.4 times the parts of every step for b2World::GetProfile, which nothing here reads, with
+// about ten gettimeofday calls a step: some 4 % of a frame of play. Defined in the program, these
+// take the place of the shared library's own (its calls go through the symbol table), so the
+// profile reads zero and a step reads no clock.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/cairo_painter.h"
+#include "engine/picture_cache.h"
 #include "engine/text_cache.h"
 #include "platform/log.h"
 #include "platform/painter.h"
@@ -109,8 +110,8 @@ SDL_Vertex Vertex(SDL_FPoint at, SDL_Color color, float u, float v) { return {at
 }  // namespace
 
 struct Renderer::Impl {
-  Impl(SDL_Renderer* t, const PictureLibrary& p, Log& l)
-      : target(t), pictures(p), log(l), text(t, l) {}
+  Impl(SDL_Renderer* t, const PictureLibrary& p, Log& l, PictureCache* c)
+      : target(t), pictures(p), log(l), cache(c), text(t, l) {}
   ~Impl() {
     for (auto& [name, picture] : made)
       if (picture.texture) SDL_DestroyTexture(picture.texture);
@@ -133,6 +134,7 @@ struct Renderer::Impl {
   SDL_Renderer* target;  // not owned
   const PictureLibrary& pictures;
   Log& log;
+  PictureCache* cache;  // not owned; null: every picture is painted
   TextCache text;
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
   std::int64_t draws = 0;                         // Draw calls so far
@@ -161,15 +163,22 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
                                     "\"); add it to the PictureLibrary or fix the sprite name");
     return nullptr;
   }
-  std::vector<std::uint32_t> pixels = CairoPainter::PaintPicture(*def);
-  if (pixels.empty()) {
-    WarnOnce("picture:" + name, "renderer: picture \"" + name + "\" is " +
-                                    std::to_string(def->width) + " x " +
-                                    std::to_string(def->height) +
-                                    " pixels; give its PictureDef a width and height above 0");
-    return nullptr;
+  std::vector<std::uint32_t> pixels;
+  if (cache) {
+    if (auto kept = cache->Load(name, def->width, def->height)) pixels = std::move(*kept);
   }
-  UnpremultiplyPixels(pixels);
+  const bool painted = pixels.empty();
+  if (painted) {
+    pixels = CairoPainter::PaintPicture(*def);
+    if (pixels.empty()) {
+      WarnOnce("picture:" + name, "renderer: picture \"" + name + "\" is " +
+                                      std::to_string(def->width) + " x " +
+                                      std::to_string(def->height) +
+                                      " pixels; give its PictureDef a width and height above 0");
+      return nullptr;
+    }
+    UnpremultiplyPixels(pixels);
+  }
   SDL_Texture* texture = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, def->width, def->height);
   if (!texture || SDL_UpdateTexture(texture, nullptr, pixels.data(), def->width * 4) != 0) {
@@ -181,6 +190,7 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   picture = {texture, def->width, def->height, AllOpaque(pixels), false, draws};
+  if (painted && cache) cache->Store(name, def->width, def->height, std::move(pixels));
   return &picture;
 }
 
@@ -454,8 +464,9 @@ void Renderer::Impl::DrawWorldText(const WorldText& label, const View& view) {
 
 // --- The frame --------------------------------------------------------------------------------
 
-Renderer::Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& log)
-    : impl_(std::make_unique<Impl>(target, pictures, log)) {}
+Renderer::Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& log,
+                   PictureCache* cache)
+    : impl_(std::make_unique<Impl>(target, pictures, log, cache)) {}
 
 Renderer::~Renderer() = default;
 

@@ -7,6 +7,7 @@
 // [x] texts and world texts through the text cache
 // [x] pictures made by our Cairo code on first draw and kept as textures; a large one unused
 //     for five seconds gives its texture back and is made again when next drawn
+// [x] painted pictures kept on disk between starts (PictureCache), when the caller gives one
 // [x] PNG screenshots of the current frame
 // [ ] masks, nine-slice images, text outlines or shadows
 #pragma once
@@ -21,13 +22,16 @@ struct SDL_Renderer;
 namespace rotunda {
 
 class Log;
+class PictureCache;
 class PictureLibrary;
 class Scene;
 
 class Renderer {
  public:
-  // None owned; all outlive the renderer.
-  Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& log);
+  // None owned; all outlive the renderer. With a `cache`, a picture kept there from an earlier
+  // start is read rather than painted, and one painted is kept there.
+  Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& log,
+           PictureCache* cache = nullptr);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

@@ -87,6 +87,8 @@ void JsonLinesAttribution::Append(std::string line) {
                  " failed; later calls are kept in memory only");
     }
   }
+  if (lines_.size() >= kMaxLines)
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kMaxLines / 2));
   lines_.push_back(std::move(line));
 }
 

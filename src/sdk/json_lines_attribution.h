@@ -9,6 +9,7 @@
 // [ ] batching, sending, campaigns, conversion data callbacks
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,9 +35,12 @@ class JsonLinesAttribution : public Attribution {
   void SendEvent(std::string_view name,
                  const std::vector<AttributionParameter>& parameters) override;
 
-  // Every line written so far (also when the file could not be opened), oldest first:
+  // The lines written so far (also when the file could not be opened), oldest first:
   // {"call":"SendEvent","name":"af_rate","parameters":{"af_rating_value":"2.5"}}
+  // A long session keeps the latest kMaxLines only (beyond them the oldest half goes): the file
+  // has them all, and a game played for hours would otherwise grow by every line it ever wrote.
   const std::vector<std::string>& lines() const { return lines_; }
+  static constexpr std::size_t kMaxLines = 256;
   bool started() const { return started_; }
   // Held in memory only, as the SDK needs it; for tests that check which key arrived.
   const std::string& developerKey() const { return developerKey_; }

@@ -7,6 +7,7 @@
 // [ ] batching, sessions, user properties, the SDK's own automatic events
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,9 +27,12 @@ class JsonLinesEventAnalytics : public EventAnalytics {
 
   void LogEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters) override;
 
-  // Every line written so far, oldest first:
+  // The lines written so far, oldest first:
   // {"call":"LogEvent","name":"rewarded_ad_event","parameters":{"watched_duration":15}}
+  // A long session keeps the latest kMaxLines only (beyond them the oldest half goes): the file
+  // has them all, and a game played for hours would otherwise grow by every line it ever wrote.
   const std::vector<std::string>& lines() const { return lines_; }
+  static constexpr std::size_t kMaxLines = 256;
 
  private:
   void Append(std::string line);

@@ -41,6 +41,22 @@ TEST(JsonLinesEventAnalyticsTest, EachEventIsOneLineKeepingTheParametersKinds) {
   EXPECT_TRUE(log.Contains("event-analytics stand-in: event Game Rated"));
 }
 
+// A session of hours must not grow by every event: memory keeps the latest, the file all of them.
+TEST(JsonLinesEventAnalyticsTest, MemoryKeepsTheLatestLinesAndTheFileKeepsEveryOne) {
+  TempFolder folder;
+  const auto path = folder / "event-analytics.jsonl";
+  RecordingLog log;
+  JsonLinesEventAnalytics sdk(path, log);
+  const std::size_t events = JsonLinesEventAnalytics::kMaxLines + 10;
+  for (std::size_t i = 0; i < events; ++i) sdk.LogEvent("e", {{"i", static_cast<std::int32_t>(i)}});
+  EXPECT_LE(sdk.lines().size(), JsonLinesEventAnalytics::kMaxLines);
+  EXPECT_GE(sdk.lines().size(), JsonLinesEventAnalytics::kMaxLines / 2);
+  const std::vector<std::string> all = FileLines(path);
+  ASSERT_EQ(all.size(), events);
+  EXPECT_EQ(sdk.lines().back(), all.back());
+  EXPECT_EQ(sdk.lines().front(), all[events - sdk.lines().size()]);
+}
+
 TEST(JsonLinesEventAnalyticsTest, AFileThatCannotBeOpenedIsSaidOnceAndTheEventsStayInMemory) {
   TempFolder folder;
   RecordingLog log;

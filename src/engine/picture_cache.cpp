@@ -1,0 +1,165 @@
+#include "engine/picture_cache.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace rotunda {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[4] = {'R', 'P', 'C', '1'};
+constexpr std::size_t kHeaderBytes = 12;  // magic, width, height (little-endian int32)
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text;
+}
+
+}  // namespace
+
+std::string PictureCache::ProgramVersion() {
+  std::string version = ROTUNDA_BUILD_ID;
+  struct stat info {};
+  if (stat("/proc/self/exe", &info) == 0)
+    version += " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
+               "." + std::to_string(info.st_mtim.tv_nsec);
+  else if (version == "unknown")
+    return "";
+  return version;
+}
+
+PictureCache::PictureCache(fs::path folder, std::string version, Log& log)
+    : folder_(std::move(folder)), log_(log) {
+  if (version.empty()) return;
+  std::error_code error;
+  const fs::path versionFile = folder_ / "version";
+  if (ReadText(versionFile) != version) {
+    fs::remove_all(folder_, error);
+    fs::create_directories(folder_, error);
+    if (error) {
+      log_.Warning("picture cache: cannot make " + folder_.string() + " (" + error.message() +
+                   "); every picture is painted at each start");
+      return;
+    }
+    std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
+    out << version;
+    if (!out) return;
+  }
+  usable_ = true;
+}
+
+PictureCache::~PictureCache() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+fs::path PictureCache::FileOf(const std::string& name) const {
+  // Picture names are the game's own identifiers; anything else is spelled out in hex.
+  std::string file;
+  for (const unsigned char c : name) {
+    if (std::isalnum(c) || c == '_' || c == '-') {
+      file += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02x", c);
+      file += hex;
+    }
+  }
+  return folder_ / (file + ".pixels");
+}
+
+std::optional<std::vector<std::uint32_t>> PictureCache::Load(const std::string& name, int width,
+                                                             int height) const {
+  if (!usable_ || width <= 0 || height <= 0) return std::nullopt;
+  std::ifstream in(FileOf(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  char header[kHeaderBytes];
+  if (!in.read(header, sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    return std::nullopt;
+  std::int32_t w = 0, h = 0;
+  std::memcpy(&w, header + 4, 4);
+  std::memcpy(&h, header + 8, 4);
+  if (w != width || h != height) return std::nullopt;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  const auto bytes = static_cast<std::streamsize>(pixels.size() * sizeof(std::uint32_t));
+  if (!in.read(reinterpret_cast<char*>(pixels.data()), bytes) || in.peek() != EOF)
+    return std::nullopt;
+  return pixels;
+}
+
+void PictureCache::Store(const std::string& name, int width, int height,
+                         std::vector<std::uint32_t> pixels) {
+  if (!usable_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({FileOf(name), width, height, std::move(pixels)});
+    if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
+  }
+  wake_.notify_one();
+}
+
+void PictureCache::Flush() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void PictureCache::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with nothing left to write
+    Write write = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    WriteOne(write);
+    lock.lock();
+    busy_ = false;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+// No fsync: a copy lost to a crash is painted again. The rename makes a file whole or absent.
+void PictureCache::WriteOne(const Write& write) {
+  const fs::path partial = fs::path(write.file) += ".partial";
+  bool ok = false;
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    const std::int32_t w = write.width, h = write.height;
+    char header[kHeaderBytes];
+    std::memcpy(header, kMagic, sizeof kMagic);
+    std::memcpy(header + 4, &w, 4);
+    std::memcpy(header + 8, &h, 4);
+    out.write(header, sizeof header);
+    out.write(reinterpret_cast<const char*>(write.pixels.data()),
+              static_cast<std::streamsize>(write.pixels.size() * sizeof(std::uint32_t)));
+    ok = static_cast<bool>(out.flush());
+  }
+  std::error_code error;
+  if (ok) fs::rename(partial, write.file, error);
+  if (!ok || error) {
+    fs::remove(partial, error);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reportedFailure_) {
+      reportedFailure_ = true;
+      log_.Warning("picture cache: cannot write into " + folder_.string() +
+                   "; pictures not kept are painted again at the next start");
+    }
+  }
+}
+
+}  // namespace rotunda
