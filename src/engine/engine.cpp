@@ -125,6 +125,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
       options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
   device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  if (options_.clockStart)
+    device_->SimulateClock(*options_.clockStart, [this] { return scene_ ? scene_->time() : 0.0; });
   // Only a data directory that exists keeps pictures; the version clears a cache of another build.
   pictureCache_ =
       std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
@@ -137,7 +139,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   services.preferences = preferences_.get();
   services.remoteSettings = remoteSettings_.get();
   services.device = device_.get();
-  services.webRequests = webRequests_.get();
+  services.webRequests = options_.webRequests ? options_.webRequests : webRequests_.get();
   services.settings = settings_.get();
   scene_ = std::make_unique<Scene>(services);
 

@@ -39,6 +39,7 @@ class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
+class WebRequests;
 class Window;
 
 struct EngineOptions {
@@ -56,6 +57,12 @@ struct EngineOptions {
   // Called after each commit of the preference store that reached the file (not after a frame
   // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
   std::function<void(const Preferences& committed)> afterCommit;
+  // A simulated session: the device's clock (local and UTC alike) reads this moment, in seconds
+  // since 1970 UTC, at the first frame and moves on with game time; none: the real clock.
+  std::optional<std::int64_t> clockStart;
+  // The web requests the scene uses instead of the engine's own (not owned; it outlives the
+  // engine's scene). The simulator answers the time service with its own clock through one.
+  WebRequests* webRequests = nullptr;
 };
 
 struct RunOptions {
