@@ -9,6 +9,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,8 +177,35 @@ int MergeTuning(const std::vector<std::string>& files, const sim::Target& target
   return ReportTuning(*best, target, tunedFrom);
 }
 
-// Plays the players' first days and prints the per-day table; the day lines and their sums by
-// day go to --out and --summary when asked.
+// Prints the per-day table of players' day lines; writes the lines and their sums by day to
+// --out and --summary when asked.
+int ReportDays(const std::vector<sim::DayLine>& lines, const std::string& out,
+               const std::string& summaryFile) {
+  const std::vector<sim::DayLine> byDay = sim::SumByDay(lines);
+  std::set<std::uint64_t> seeds;
+  for (const sim::DayLine& line : lines) seeds.insert(line.seed);
+  const int players = static_cast<int>(seeds.size());
+  std::cout << sim::DayTable(byDay, players);
+  if (!out.empty()) {
+    std::string text;
+    for (const sim::DayLine& line : lines) text += sim::ToJson(line).dump() + "\n";
+    if (!WriteText(out, text)) {
+      std::cerr << "rotunda simulate: cannot write the lines to " << out << "\n";
+      return 1;
+    }
+  }
+  if (!summaryFile.empty()) {
+    nlohmann::json days = nlohmann::json::array();
+    for (const sim::DayLine& day : byDay) days.push_back(sim::ToJson(day));
+    const nlohmann::json summary = {{"players", players}, {"days", days}};
+    if (!WriteText(summaryFile, summary.dump(2) + "\n")) {
+      std::cerr << "rotunda simulate: cannot write the summary to " << summaryFile << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
              const std::string& summaryFile, bool showProgress) {
   std::vector<sim::DayLine> lines;
@@ -194,30 +222,30 @@ int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
     std::cerr << "rotunda simulate: " << e.what() << "\n";
     return 1;
   }
-  const std::vector<sim::DayLine> byDay = sim::SumByDay(lines);
-  const int players = static_cast<int>(lines.size()) / options.days;
-  std::cout << sim::DayTable(byDay, players);
-  if (!out.empty()) {
+  return ReportDays(lines, out, summaryFile);
+}
+
+// The day lines of --lifetime's --out files, or none when the first line is a run's.
+std::optional<std::vector<sim::DayLine>> ReadDayLines(const std::vector<std::string>& files) {
+  std::vector<sim::DayLine> lines;
+  for (const std::string& file : files) {
+    std::ifstream in(file);
     std::string text;
-    for (const sim::DayLine& line : lines) text += sim::ToJson(line).dump() + "\n";
-    if (!WriteText(out, text)) {
-      std::cerr << "rotunda simulate: cannot write the lines to " << out << "\n";
-      return 1;
+    for (int number = 1; std::getline(in, text); ++number) {
+      if (text.empty()) continue;
+      const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+      if (lines.empty() && (json.is_discarded() || !json.is_object() || !json.contains("day")))
+        return std::nullopt;
+      try {
+        lines.push_back(sim::DayLineFromJson(json));
+      } catch (const std::exception& e) {
+        throw std::runtime_error(file + ":" + std::to_string(number) +
+                                 ": not a day line of --lifetime: " + e.what());
+      }
     }
   }
-  if (!summaryFile.empty()) {
-    nlohmann::json days = nlohmann::json::array();
-    for (const sim::DayLine& day : byDay) days.push_back(sim::ToJson(day));
-    const nlohmann::json summary = {{"players", players},
-                                    {"sessionsPerDay", options.sessionsPerDay},
-                                    {"sessionMinutes", options.sessionMinutes},
-                                    {"days", days}};
-    if (!WriteText(summaryFile, summary.dump(2) + "\n")) {
-      std::cerr << "rotunda simulate: cannot write the summary to " << summaryFile << "\n";
-      return 1;
-    }
-  }
-  return 0;
+  if (lines.empty()) return std::nullopt;
+  return lines;
 }
 
 }  // namespace
@@ -335,6 +363,12 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
         std::cerr << "rotunda simulate: " << e.what() << "\n";
         return 2;
       }
+    }
+    try {
+      if (const auto days = ReadDayLines(merge)) return ReportDays(*days, "", summaryFile);
+    } catch (const std::exception& e) {
+      std::cerr << "rotunda simulate: --merge: " << e.what() << "\n";
+      return 2;
     }
     std::vector<sim::RunLine> lines;
     try {

@@ -7,6 +7,7 @@
 
 #include "sim/simulation.h"
 #include "support/run_command.h"
+#include "support/temp_folder.h"
 
 namespace rotunda::sim {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 LifetimeOptions TwoShortDays() {
   LifetimeOptions options;
   options.days = 2;
-  options.sessionsPerDay = 3;  // 08:00, 13:00, 20:00
+  options.sessionsPerDay = 3;    // 08:00, 13:00, 20:00
   options.sessionMinutes = 2.0;  // time for a run or two between the menu's visits
   options.seed = 5;
   options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
@@ -67,6 +68,25 @@ TEST(Lifetime, TheCollectionGrowsByTheUnlocksOfEachWayAndTheSameSeedPlaysTheSame
   ASSERT_EQ(second.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i)
     EXPECT_EQ(ToJson(second[i]).dump(), ToJson(both[2 + i]).dump()) << "day " << i + 1;
+}
+
+test::CommandResult Simulate(const std::string& args) {
+  return test::RunCommand(std::string(ROTUNDA_BIN_DIR) + "/rotunda simulate " + args +
+                          " 2>/dev/null");
+}
+
+TEST(Lifetime, TheShardsOfTheCommandMergeToTheWholeTable) {
+  TempFolder folder;
+  const std::string play = "--lifetime 2 --session-minutes 1 --runs 2 --seed 3 --quiet";
+  const test::CommandResult whole = Simulate(play);
+  ASSERT_EQ(whole.status, 0) << whole.output;
+  EXPECT_NE(whole.output.find("2 players"), std::string::npos) << whole.output;
+  const fs::path one = folder.path() / "1.jsonl", two = folder.path() / "2.jsonl";
+  ASSERT_EQ(Simulate(play + " --shard 1/2 --out " + one.string()).status, 0);
+  ASSERT_EQ(Simulate(play + " --shard 2/2 --out " + two.string()).status, 0);
+  const test::CommandResult merged = Simulate("--merge " + one.string() + " " + two.string());
+  ASSERT_EQ(merged.status, 0) << merged.output;
+  EXPECT_EQ(merged.output, whole.output);
 }
 
 TEST(Lifetime, ABadOptionIsStatusTwoNamingIt) {
