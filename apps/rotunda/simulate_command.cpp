@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/collection_plot.h"
 #include "sim/comparison.h"
 #include "sim/lifetime.h"
 #include "sim/simulation.h"
@@ -37,7 +38,7 @@ constexpr const char* kUsage =
     "                        [--summary FILE.json]\n"
     "       rotunda simulate --lifetime DAYS [--sessions-per-day N] [--session-minutes M]\n"
     "                        [--runs PLAYERS] [--seed S] [--threads T] [--shard K/M]\n"
-    "                        [--out FILE.jsonl] [--summary FILE.json]\n";
+    "                        [--out FILE.jsonl] [--summary FILE.json] [--plot FILE.png]\n";
 
 // The options of a sweep that plays; --merge plays nothing and takes none of them.
 constexpr const char* kPlayingOptions[] = {
@@ -180,7 +181,7 @@ int MergeTuning(const std::vector<std::string>& files, const sim::Target& target
 // Prints the per-day table of players' day lines; writes the lines and their sums by day to
 // --out and --summary when asked.
 int ReportDays(const std::vector<sim::DayLine>& lines, const std::string& out,
-               const std::string& summaryFile) {
+               const std::string& summaryFile, const std::string& plot) {
   const std::vector<sim::DayLine> byDay = sim::SumByDay(lines);
   std::set<std::uint64_t> seeds;
   for (const sim::DayLine& line : lines) seeds.insert(line.seed);
@@ -203,11 +204,15 @@ int ReportDays(const std::vector<sim::DayLine>& lines, const std::string& out,
       return 1;
     }
   }
+  if (std::string error; !plot.empty() && !sim::WriteCollectionPlot(byDay, players, plot, &error)) {
+    std::cerr << "rotunda simulate: cannot draw the plot " << plot << ": " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
 int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
-             const std::string& summaryFile, bool showProgress) {
+             const std::string& summaryFile, const std::string& plot, bool showProgress) {
   std::vector<sim::DayLine> lines;
   try {
     lines = sim::SimulateLifetime(options, [&](int done, int total) {
@@ -222,7 +227,7 @@ int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
     std::cerr << "rotunda simulate: " << e.what() << "\n";
     return 1;
   }
-  return ReportDays(lines, out, summaryFile);
+  return ReportDays(lines, out, summaryFile, plot);
 }
 
 // The day lines of --lifetime's --out files, or none when the first line is a run's.
@@ -365,7 +370,7 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       }
     }
     try {
-      if (const auto days = ReadDayLines(merge)) return ReportDays(*days, "", summaryFile);
+      if (const auto days = ReadDayLines(merge)) return ReportDays(*days, "", summaryFile, plot);
     } catch (const std::exception& e) {
       std::cerr << "rotunda simulate: --merge: " << e.what() << "\n";
       return 2;
@@ -428,7 +433,7 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
     lifetime.remoteSettings = remoteSettings;
     lifetime.dataFiles = dataFiles;
     lifetime.builtFiles = builtFiles;
-    return Lifetime(lifetime, out, summaryFile, !quiet && ::isatty(STDERR_FILENO));
+    return Lifetime(lifetime, out, summaryFile, plot, !quiet && ::isatty(STDERR_FILENO));
   }
 
   if (!tune.empty()) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "sim/simulation.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
@@ -75,12 +77,17 @@ test::CommandResult Simulate(const std::string& args) {
                           " 2>/dev/null");
 }
 
-TEST(Lifetime, TheShardsOfTheCommandMergeToTheWholeTable) {
+TEST(Lifetime, TheCommandDrawsItsPlotAndItsShardsMergeToTheWholeTable) {
   TempFolder folder;
   const std::string play = "--lifetime 2 --session-minutes 1 --runs 2 --seed 3 --quiet";
-  const test::CommandResult whole = Simulate(play);
+  const fs::path plot = folder.path() / "days.png";
+  const test::CommandResult whole = Simulate(play + " --plot " + plot.string());
   ASSERT_EQ(whole.status, 0) << whole.output;
   EXPECT_NE(whole.output.find("2 players"), std::string::npos) << whole.output;
+  std::ifstream picture(plot, std::ios::binary);
+  std::string magic(4, '\0');
+  picture.read(magic.data(), 4);
+  EXPECT_EQ(magic.substr(1, 3), "PNG");
   const fs::path one = folder.path() / "1.jsonl", two = folder.path() / "2.jsonl";
   ASSERT_EQ(Simulate(play + " --shard 1/2 --out " + one.string()).status, 0);
   ASSERT_EQ(Simulate(play + " --shard 2/2 --out " + two.string()).status, 0);
