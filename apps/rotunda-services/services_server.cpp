@@ -33,6 +33,8 @@ constexpr const char* kTextType = "text/plain; charset=utf-8";
 // checked on their own).
 constexpr const char* kStringMembers[] = {"GameName",    "DeviceID",     "EventNameString",
                                           "GameVersion", "BatteryLevel", "Country"};
+// The event kinds, GameInstalled 0 to CharacterUnlocked 13.
+constexpr int kEventKinds = 14;
 constexpr const char* kMemberList =
     "GameName, DeviceID, EventType, EventNameString, GameVersion, BatteryLevel, Country, "
     "eventParams";
@@ -73,6 +75,12 @@ std::optional<std::string> FindMembersProblem(const nlohmann::json& record) {
   if (type == record.end()) return "missing member \"EventType\"";
   if (!type->is_number_integer())
     return "member \"EventType\" must be a whole number (the event kind), got " + Described(*type);
+  const bool aKind = type->is_number_unsigned() ? type->get<std::uint64_t>() < kEventKinds
+                                                : type->get<std::int64_t>() >= 0 &&
+                                                      type->get<std::int64_t>() < kEventKinds;
+  if (!aKind)
+    return "member \"EventType\" is " + type->dump() + ", not an event kind (0 to " +
+           std::to_string(kEventKinds - 1) + ")";
   const auto params = record.find("eventParams");
   if (params == record.end()) return "missing member \"eventParams\"";
   if (!params->is_array())
@@ -95,8 +103,26 @@ std::optional<std::string> FindRecordProblem(std::string_view body) {
   if (body.empty())
     return "the body is empty; expected a JSON object with " + std::string(kMemberList);
   nlohmann::json record;
+  // The parser keeps the last of two members of one name: the store would keep a record that
+  // says two things, and readers of it may take either.
+  std::vector<std::vector<std::string>> keysByObject;
+  std::optional<std::string> repeated;
+  const auto noteKeys = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) {
+      keysByObject.emplace_back();
+    } else if (event == Event::object_end && !keysByObject.empty()) {
+      keysByObject.pop_back();
+    } else if (event == Event::key && !keysByObject.empty()) {
+      std::vector<std::string>& keys = keysByObject.back();
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!repeated && std::find(keys.begin(), keys.end(), key) != keys.end()) repeated = key;
+      keys.push_back(key);
+    }
+    return true;
+  };
   try {
-    record = nlohmann::json::parse(body);
+    record = nlohmann::json::parse(body, noteKeys);
   } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number beyond a double
     // Drop the library's "[json.exception.parse_error.101] " tag: the rest says where and why.
     std::string what = e.what();
@@ -105,6 +131,7 @@ std::optional<std::string> FindRecordProblem(std::string_view body) {
     return "the body is not JSON: " + what;
   }
   if (!record.is_object()) return "the body must be a JSON object, got " + Described(record);
+  if (repeated) return "the member \"" + *repeated + "\" appears twice in one object";
   return FindMembersProblem(record);
 }
 
@@ -360,25 +387,31 @@ std::string TooLargeText() {
 }
 
 // Fills in a plain text for the error statuses that no route answered itself.
-httplib::Server::HandlerResponse ExplainError(const httplib::Request& req, httplib::Response& res) {
+httplib::Server::HandlerResponse ExplainError(const httplib::Request&, httplib::Response& res) {
   if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
   std::string text;
   switch (res.status) {
     case 404:
-      text = "no such page: " + req.path +
-             " (this server answers GET /time.php, /events, /remote-settings.json, "
-             "/privacy-policy and POST " +
+      // The path is not repeated: an answer that echoes what it was sent can be made to say
+      // anything in this server's name.
+      text = std::string(
+                 "no such page (this server answers GET /time.php, /events, "
+                 "/remote-settings.json, /privacy-policy and POST ") +
              kRecordPath + ", /clock)";
       break;
     case 413:
       text = TooLargeText();
       break;
     default:
-      text = "cannot answer " + req.method + " " + req.path + " (status " +
-             std::to_string(res.status) + ")";
+      text = "cannot answer this request (status " + std::to_string(res.status) + ")";
   }
   res.set_content(text + "\n", kTextType);
   return httplib::Server::HandlerResponse::Handled;
+}
+
+bool DeclaresTooLargeABody(const httplib::Request& req) {
+  return req.has_header("Content-Length") &&
+         req.get_header_value<std::uint64_t>("Content-Length") > kMaxRecordBytes;
 }
 
 void ReceiveRecord(EventStore& store, const httplib::ContentReader& reader,
@@ -456,8 +489,8 @@ std::string UrlHost(const std::string& host) {
 struct ServicesServer::Impl {
   ServicesOptions options;
   EventStore store;
-  httplib::Server http;
-  std::unique_ptr<httplib::SSLServer> https;
+  DeadlineServer http;
+  std::unique_ptr<DeadlineSslServer> https;
   std::vector<std::thread> threads;
   int port = 0;
   int tlsPort = 0;
@@ -466,7 +499,8 @@ struct ServicesServer::Impl {
   std::optional<std::tm> clockAt;
   std::int64_t clockOffset = 0;
 
-  explicit Impl(ServicesOptions o) : options(std::move(o)), store(options.dbFile) {
+  explicit Impl(ServicesOptions o)
+      : options(std::move(o)), store(options.dbFile), http(options.limits) {
     if (!options.localNow) options.localNow = SystemLocalNow;
     clockAt = options.clockAt;
     clockOffset = options.clockOffsetSeconds;
@@ -529,6 +563,27 @@ struct ServicesServer::Impl {
 
   void AddRoutes(httplib::Server& server) {
     server.set_payload_max_length(kMaxRecordBytes);
+    // A declared body past the limit is refused from the header at once, rather than read (or
+    // waited for) first; a client that asked to continue is told before it sends the body.
+    server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (!DeclaresTooLargeABody(req)) return 100;
+      res.status = 413;
+      return 413;
+    });
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (!DeclaresTooLargeABody(req)) return httplib::Server::HandlerResponse::Unhandled;
+      res.status = 413;
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    // The body of a refused request is left unread: it must not be taken for the next request.
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+      if (res.status != 413) return;
+      if (res.get_header_value("Connection") != "close") {
+        res.headers.erase("Keep-Alive");
+        res.set_header("Connection", "close");
+      }
+      CloseAfterThisAnswer();
+    });
     server.set_error_handler(httplib::Server::HandlerWithResponse(ExplainError));
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
@@ -565,13 +620,17 @@ struct ServicesServer::Impl {
     });
   }
 
-  int Bind(httplib::Server& server, int wanted, const char* option) {
+  template <class Server>
+  int Bind(Server& server, int wanted, const char* option) {
     const int bound = wanted == 0 ? server.bind_to_any_port(options.host)
                                   : (server.bind_to_port(options.host, wanted) ? wanted : -1);
     if (bound <= 0)
       throw ServicesError("cannot listen on " + options.host + " port " + std::to_string(wanted) +
                           " (in use, or not an address of this machine); choose another with " +
                           option + " (0 picks a free port) or --host");
+    if (!server.RaiseListenBacklog())
+      std::cerr << "rotunda-services: warning: cannot raise the listen backlog of port " << bound
+                << "; it stays at 5\n";
     return bound;
   }
 
@@ -592,7 +651,8 @@ ServicesServer::ServicesServer(ServicesOptions options)
     throw ServicesError(
         "HTTPS needs a certificate and its key: give --cert and --key "
         "(make them with scripts/make-local-ca.sh)");
-  impl_->https = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
+  impl_->https =
+      std::make_unique<DeadlineSslServer>(o.certFile.c_str(), o.keyFile.c_str(), o.limits);
   if (!impl_->https->is_valid())
     throw ServicesError("cannot use the certificate " + o.certFile.string() + " with the key " +
                         o.keyFile.string() +

@@ -10,6 +10,10 @@
 // [x] the time service's clock held at a date and time or moved by an offset, at start-up or by
 //     POST /clock from this machine (the answer is the new time)
 // [x] SQL through prepared statements only: a record's text never becomes SQL
+// [x] slow clients: a thread per connection and a deadline for each request (deadline_server.h),
+//     so clients that drip their headers do not starve the others; a listen backlog of 1024
+// [x] a declared Content-Length past 64 KB answered 413 from the header, before any body
+// [x] a record with a member twice, or an EventType outside the event kinds, refused (400)
 // [ ] authentication, [ ] deleting records, [ ] client certificates, [ ] more than one store
 #pragma once
 
@@ -23,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "deadline_server.h"
 
 namespace rotunda::services {
 
@@ -47,10 +53,12 @@ struct ServicesOptions {
   // either moved by clockOffsetSeconds. Its answer must keep a four-digit year.
   std::optional<std::tm> clockAt;
   std::int64_t clockOffsetSeconds = 0;  // seconds, negative moves it back
+  ConnectionLimits limits;              // per-connection threads and deadlines, for both ports
 };
 
 // What is wrong with an analytics record body, in one sentence; none when it has the record's
-// shape (a JSON object with exactly the eight members, each of its kind).
+// shape (a JSON object with exactly the eight members, each of its kind, none twice, and an
+// EventType that is one of the event kinds 0 to 13).
 std::optional<std::string> FindRecordProblem(std::string_view body);
 
 // "yyyy-MM-dd/HH:mm:ss", the time service's reply.

@@ -5,18 +5,22 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/data_folder_lock.h"
 #include "engine/engine.h"
 #include "game/state/saved_state.h"
 #include "scene/bot.h"
@@ -41,6 +45,7 @@ struct Options {
   std::string commitLog;  // "frame tokens" per commit that reached the store; empty: none
   bool bot = false;
   bool quiet = false;
+  bool verbose = false;
   std::string settingsFile;
   std::vector<std::string> sets;  // "KEY=VALUE"
   // Key -> value from the options that stand for one setting each, in the order given.
@@ -63,6 +68,9 @@ constexpr ServiceOption kServiceOptions[] = {
     {"--ca-file", "web.caFile", "A PEM file of CA certificates trusted besides the system's", true},
 };
 
+// Exit statuses besides 0, 1 (the game cannot start or go on) and 2 (a bad argument).
+constexpr int kStatusDataFolderInUse = 3;  // another game holds the data folder
+
 constexpr const char* kUsage =
     "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] [--data-dir D]\n"
     "               [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
@@ -81,6 +89,42 @@ std::string CheckSetting(const std::string& text) {
     good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.');
   if (!good) return "\"" + key + "\" is not a key; expected a dotted name like ads.fillRate";
   return "";
+}
+
+// A whole number of type T, at least `least`, written in decimal; its text is checked before
+// CLI11 converts it, so a number past the type's range is refused rather than cut down.
+template <typename T>
+CLI::Validator WholeNumber(T least) {
+  return CLI::Validator(
+      [least](std::string& text) -> std::string {
+        T value{};
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec == std::errc::result_out_of_range)
+          return "\"" + text + "\" is out of range (at most " +
+                 std::to_string(std::numeric_limits<T>::max()) + ")";
+        if (ec != std::errc() || ptr != end) return "\"" + text + "\" is not a whole number";
+        if (value < least) return "\"" + text + "\" is less than " + std::to_string(least);
+        return "";
+      },
+      "");
+}
+
+// A finite decimal number from `low` to `high`; "nan" and "inf" are refused.
+CLI::Validator FiniteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec != std::errc() || ptr != end || !std::isfinite(value))
+          return "\"" + text + "\" is not a number";
+        if (value < low || value > high)
+          return "\"" + text + "\" is not in [" + CLI::detail::to_string(low) + " - " +
+                 CLI::detail::to_string(high) + "]";
+        return "";
+      },
+      "");
 }
 
 // The command line's settings, in the order they win: --set first, the named options after it.
@@ -111,8 +155,9 @@ fs::path FindDataFiles(const fs::path& share) {
 }
 
 // Appends "frame tokens\n" to a file after each commit of the store that reached the disk: the
-// witness a crash test holds the store to. One write() a line, straight to the kernel, so a
-// killed process leaves every line whose commit returned and never one whose commit did not.
+// witness a crash test holds the store to. One write() a line, straight to the kernel, from the
+// thread whose commit just returned (the store's writer), so a killed process leaves every line
+// whose commit returned and never one whose commit did not.
 class CommitLog {
  public:
   ~CommitLog() {
@@ -123,10 +168,9 @@ class CommitLog {
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     return fd_ < 0 ? "cannot open the commit log " + file + ": " + std::strerror(errno) : "";
   }
-  void SetFrame(std::int64_t frame) { frame_ = frame; }
-  void Committed(const rotunda::Preferences& store) {
+  void Committed(std::int64_t frame, const rotunda::Preferences& store) {
     const std::string line =
-        std::to_string(frame_) + " " +
+        std::to_string(frame) + " " +
         std::to_string(rotunda::saved::Read(store, rotunda::saved::kCurrentTokens)) + "\n";
     // A short line to a local file is written whole; a failure only thins the witness.
     if (::write(fd_, line.data(), line.size()) < 0) return;
@@ -134,7 +178,6 @@ class CommitLog {
 
  private:
   int fd_ = -1;
-  std::int64_t frame_ = 0;  // the frame being run; 0 while the scene loads
 };
 
 bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
@@ -156,11 +199,11 @@ int main(int argc, char** argv) {
       "The balance simulator: rotunda simulate --help"};
   app.add_flag("--headless", o.headless,
                "Run without a window at a fixed frame time (600 frames unless --frames)");
-  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--frames", o.frames, "Stop after N frames")->check(WholeNumber<std::int64_t>(1));
   app.add_option("--frame-time", o.frameTime, "Seconds per headless frame (default 1/60)")
-      ->check(CLI::Range(0.001f, 1.0f));
+      ->check(FiniteRange(0.001, 1.0));
   app.add_option("--seed", o.seed, "Seed of the random source (default 1)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumber<std::uint64_t>(0));
   app.add_option("--data-dir", o.dataDir,
                  "Where the preference store and the log live (default $XDG_DATA_HOME/rotunda)");
   app.add_option("--data-files", o.dataFiles, "Folder of scene.json and remote-settings.json")
@@ -174,7 +217,8 @@ int main(int argc, char** argv) {
   app.add_option("--commit-log", o.commitLog,
                  "Append \"frame tokens\" to FILE after each commit of the store")
       ->type_name("FILE");
-  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal");
+  app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal (the default)");
+  app.add_flag("--verbose", o.verbose, "Every trace line on the terminal too, not only in the log");
   // The type names say what a value is; these checks would only repeat it in the help.
   CLI::Validator existingFile = CLI::ExistingFile;
   existingFile.description("");
@@ -217,7 +261,7 @@ int main(int argc, char** argv) {
   engineOptions.dataFiles =
       o.dataFiles.empty() ? FindDataFiles(engineOptions.builtFiles) : fs::path(o.dataFiles);
   engineOptions.seed = o.seed;
-  engineOptions.quiet = o.quiet || o.headless;
+  engineOptions.quiet = !o.verbose;
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.settingOverrides = SettingOverrides(o);
   // Declared before the engine, which calls it up to its last commit as it goes.
@@ -227,8 +271,9 @@ int main(int argc, char** argv) {
       std::cerr << "rotunda: " << error << " (--commit-log)\n";
       return 1;
     }
-    engineOptions.afterCommit = [&commitLog](const rotunda::Preferences& store) {
-      commitLog.Committed(store);
+    engineOptions.afterCommit = [&commitLog](std::int64_t frame,
+                                             const rotunda::Preferences& committed) {
+      commitLog.Committed(frame, committed);
     };
   }
 
@@ -249,6 +294,9 @@ int main(int argc, char** argv) {
     engine = std::make_unique<rotunda::Engine>(engineOptions);
     game = std::make_unique<rotunda::Game>(*engine);
     if (!o.taps.empty()) taps = rotunda::TapScript::Load(o.taps);
+  } catch (const rotunda::DataFolderInUse& e) {
+    std::cerr << "rotunda: " << e.what() << "\n";
+    return kStatusDataFolderInUse;
   } catch (const std::exception& e) {
     std::cerr << "rotunda: " << e.what() << "\n";
     return 1;
@@ -261,15 +309,21 @@ int main(int argc, char** argv) {
   run.frames = o.frames;
   run.frameTime = o.frameTime;
   run.screenshot = o.screenshot;
-  run.beforeFrame = [&bot, &taps, &commitLog](std::int64_t f, rotunda::FrameInput& in) {
-    commitLog.SetFrame(f);
+  run.beforeFrame = [&bot, &taps](std::int64_t f, rotunda::FrameInput& in) {
     if (bot) {
       bot->BeforeFrame(f, in);
     } else if (taps) {
       taps->BeforeFrame(f, in);
     }
   };
-  const rotunda::RunResult result = engine->Run(run);
+  rotunda::RunResult result;
+  try {
+    result = engine->Run(run);
+  } catch (const rotunda::SettingsError& e) {
+    // Components read their settings as the scene loads: the same clean exit as at start-up.
+    std::cerr << "rotunda: " << e.what() << "\n";
+    return 1;
+  }
   if (!result.ok) {
     std::cerr << "rotunda: " << result.error << "\n";
     return 1;

@@ -455,8 +455,8 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       const sim::TuningResult result =
           sim::Tune(target, options, [&](const sim::Candidate& c, int done, int total) {
             if (!quiet)
-              std::cerr << "rotunda simulate: candidate " << done << " of at most " << total
-                        << ": distance " << c.distance << "\n";
+              std::cerr << "rotunda simulate: candidate " << done << " (a search of about " << total
+                        << "): distance " << c.distance << "\n";
           });
       for (const sim::Candidate& c : result.tried) text += sim::ToJson(c, target).dump() + "\n";
       if (!out.empty() && !WriteText(out, text)) {

@@ -2,14 +2,23 @@
 #include "engine/curl_web_requests.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 namespace rotunda {
 namespace {
@@ -54,7 +63,92 @@ void StartCurlOnce() {
     throw std::runtime_error(std::string("cannot start libcurl: ") + curl_easy_strerror(started));
 }
 
+bool IsHttps(std::string_view url) {
+  constexpr std::string_view kScheme = "https:";
+  if (url.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  return true;
+}
+
+// "" when `url` may be fetched: https:// to any host, plain http:// only to this machine, which
+// no one on the way can listen to or answer for. Else why not. A text libcurl cannot parse is
+// left for libcurl to refuse in its own words.
+std::string RefusedPlainHttp(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return "";
+  std::string refusal;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    std::string name = host;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool loopback = name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+    if (std::string_view(scheme) == "http" && !loopback)
+      refusal = "refused plain http:// to " + std::string(host) +
+                ": use an https:// URL (plain http:// goes only to 127.0.0.1, localhost or [::1])";
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return refusal;
+}
+
 }  // namespace
+
+// The system's certificate bundle (hundreds of certificates) took libcurl tens of milliseconds
+// to parse for each new TLS connection, inside the frame that moved the transfer on. Read here
+// once, on a thread of its own, into one store that every connection then shares.
+class CurlWebRequests::Authorities {
+ public:
+  explicit Authorities(fs::path extra) : extra_(std::move(extra)) {
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Authorities() {
+    reader_.join();
+    if (store_ != nullptr) X509_STORE_free(store_);
+  }
+
+  bool ready() const { return ready_.load(std::memory_order_acquire); }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    read_.wait(lock, [&] { return ready(); });
+  }
+  // Once ready: the store, and why the extra file could not be read ("" when it could).
+  X509_STORE* store() const { return store_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  void Read() {
+    store_ = X509_STORE_new();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    // libcurl's own choice: its bundle, else its folder, else OpenSSL's default places.
+    bool system = info->cainfo != nullptr && X509_STORE_load_file(store_, info->cainfo) == 1;
+    if (!system && info->capath != nullptr)
+      system = X509_STORE_load_path(store_, info->capath) == 1;
+    if (!system) X509_STORE_set_default_paths(store_);
+    if (!extra_.empty() && X509_STORE_load_file(store_, extra_.c_str()) != 1)
+      problem_ = "cannot read the CA file " + extra_.string() +
+                 " (web.caFile): it holds no PEM certificate OpenSSL can read";
+    ERR_clear_error();
+    {
+      std::lock_guard lock(mutex_);
+      ready_.store(true, std::memory_order_release);
+    }
+    read_.notify_all();
+  }
+
+  fs::path extra_;
+  X509_STORE* store_ = nullptr;  // written by the reader only until ready
+  std::string problem_;
+  std::atomic<bool> ready_{false};
+  std::mutex mutex_;
+  std::condition_variable read_;
+  std::thread reader_;  // last, so it starts after everything it uses
+};
 
 struct CurlWebRequests::Transfer {
   ~Transfer() {
@@ -72,6 +166,7 @@ struct CurlWebRequests::Transfer {
   std::size_t received = 0;  // bytes, all pieces together
   std::size_t maxBody = 0;   // bytes
   bool tooLarge = false;
+  bool https = false;                // needs the shared certificates before it starts
   char error[CURL_ERROR_SIZE] = {};  // libcurl's detailed text of a failure
 };
 
@@ -141,6 +236,7 @@ CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
 CurlWebRequests::~CurlWebRequests() {
   for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
   transfers_.clear();
+  waitingForAuthorities_.clear();
   curl_multi_cleanup(multi_);
   close(epoll_);
 }
@@ -173,6 +269,10 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
                                                        const std::vector<WebHeader>& headers,
                                                        double timeoutSeconds) {
   auto reply = std::make_shared<WebReply>();
+  if (std::string refusal = RefusedPlainHttp(url); !refusal.empty()) {
+    failedAtStart_.push_back({reply, std::move(refusal)});
+    return reply;
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->reply = reply;
   transfer->maxBody = options_.maxBodyBytes;
@@ -197,12 +297,15 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
   // its own CA through web.caFile instead.
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caFile.empty()) {
-    set(CURLOPT_CAINFO, options_.caFile.c_str());
-    // Setting a CA file replaces the built-in bundle; the system's folder stays trusted.
-    if (const char* systemPath = curl_version_info(CURLVERSION_NOW)->capath)
-      set(CURLOPT_CAPATH, systemPath);
-  }
+  // libcurl reads no certificates of its own: each connection gets the shared store (the
+  // system's and web.caFile's) from the callback, as it is set up.
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(
+      CURLOPT_SSL_CTX_FUNCTION, +[](CURL*, void* context, void* store) {
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+        return CURLE_OK;
+      });
   set(CURLOPT_TIMEOUT_MS, Milliseconds(timeoutSeconds));
   set(CURLOPT_CONNECTTIMEOUT_MS,
       Milliseconds(std::min(options_.connectTimeoutSeconds, timeoutSeconds)));
@@ -246,16 +349,44 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
         {reply, std::string("cannot start a transfer: ") + curl_easy_strerror(code)});
     return reply;
   }
-  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
-    failedAtStart_.push_back(
-        {reply, std::string("cannot start a transfer: ") + curl_multi_strerror(added)});
-    return reply;
+  transfer->https = IsHttps(url);
+  // Read at the first https request, so a program that makes none never pays for it.
+  if (transfer->https && !authorities_)
+    authorities_ = std::make_unique<Authorities>(options_.caFile);
+  if (transfer->https && !authorities_->ready()) {
+    waitingForAuthorities_.push_back(std::move(transfer));
+  } else {
+    Add(std::move(transfer));
   }
-  transfers_.emplace(easy, std::move(transfer));
   return reply;
 }
 
+void CurlWebRequests::Add(std::unique_ptr<Transfer> transfer) {
+  CURL* easy = transfer->easy;
+  if (transfer->https && !authorities_->problem().empty()) {
+    failedAtStart_.push_back({transfer->reply, authorities_->problem()});
+    return;
+  }
+  if (transfer->https) curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, authorities_->store());
+  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
+    failedAtStart_.push_back(
+        {transfer->reply, std::string("cannot start a transfer: ") + curl_multi_strerror(added)});
+    return;
+  }
+  transfers_.emplace(easy, std::move(transfer));
+}
+
+void CurlWebRequests::StartWaiting(bool wait) {
+  if (waitingForAuthorities_.empty()) return;
+  if (wait) authorities_->Wait();
+  if (!authorities_->ready()) return;
+  std::vector<std::unique_ptr<Transfer>> waiting;
+  waiting.swap(waitingForAuthorities_);
+  for (auto& transfer : waiting) Add(std::move(transfer));
+}
+
 void CurlWebRequests::Pump() {
+  StartWaiting(false);
   EndFailedStarts();
   if (transfers_.empty()) return;
   // At most one look at the sockets a millisecond: a real frame is far longer, and a headless run
@@ -338,6 +469,7 @@ void CurlWebRequests::Finish(void* easy, int result) {
 std::shared_ptr<const WebReply> CurlWebRequests::GetAndWait(const std::string& url,
                                                             double timeoutSeconds) {
   const auto reply = Start(url, nullptr, {}, timeoutSeconds);
+  StartWaiting(true);  // before the first frame, so waiting on the certificates is fine here
   // libcurl's own time-out ends the transfer, so the loop ends with it.
   for (EndFailedStarts(), MoveTransfers(); !reply->done; MoveTransfers()) {
     int sleepMs = kWaitSliceMs;

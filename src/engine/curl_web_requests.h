@@ -3,7 +3,12 @@
 //
 // [x] GET and POST with headers in their order, several transfers in flight, any reply order
 // [x] TLS peer and host name verified on every request; an extra CA file for local services
+// [x] https:// to any host, plain http:// only to this machine (a request elsewhere ends as a
+//     network error saying so), whichever channel asks
 // [x] a time-out on every request and a shorter one to connect; a cap on the reply's size
+// [x] the certificate authorities read once, on a thread of their own at the first https
+//     request, and shared by every TLS connection: an https transfer waits for them outside any
+//     frame, and no handshake reads a bundle
 // [x] a warning at start when libcurl looks names up synchronously (that would stall a frame)
 // [x] a Pump costs by the sockets with news, not by the transfers in flight (epoll, libcurl's
 //     socket interface), and looks at most once a millisecond
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,16 +70,23 @@ class CurlWebRequests : public WebRequests {
   // for the start-up fetch before the first frame; other transfers move on meanwhile.
   std::shared_ptr<const WebReply> GetAndWait(const std::string& url, double timeoutSeconds);
 
-  std::size_t inFlight() const { return transfers_.size() + failedAtStart_.size(); }
+  std::size_t inFlight() const {
+    return transfers_.size() + failedAtStart_.size() + waitingForAuthorities_.size();
+  }
   const WebRequestOptions& options() const { return options_; }
 
  private:
   struct Transfer;
+  class Authorities;  // the trusted certificates, read on a thread of their own
 
   std::shared_ptr<const WebReply> Start(const std::string& url, const std::string* body,
                                         const std::vector<WebHeader>& headers,
                                         double timeoutSeconds);
   void EndFailedStarts();
+  // Starts the https transfers that waited for the certificates once those are read; with
+  // `wait`, waits for them (only before the first frame).
+  void StartWaiting(bool wait);
+  void Add(std::unique_ptr<Transfer> transfer);
   // Hands libcurl its ready sockets and due timer, then fills in the replies of ended transfers.
   void MoveTransfers();
   void Finish(void* easy, int result);
@@ -87,8 +100,10 @@ class CurlWebRequests : public WebRequests {
   };
 
   WebRequestOptions options_;
-  void* multi_ = nullptr;  // CURLM; owned
-  int epoll_ = -1;         // owned; the sockets libcurl waits on
+  std::unique_ptr<Authorities> authorities_;
+  std::vector<std::unique_ptr<Transfer>> waitingForAuthorities_;  // https, before they are read
+  void* multi_ = nullptr;                                         // CURLM; owned
+  int epoll_ = -1;  // owned; the sockets libcurl waits on
   std::optional<std::chrono::steady_clock::time_point> timerDue_;  // libcurl's next timer
   std::chrono::steady_clock::time_point nextLook_;  // a Pump before it leaves the sockets be
   // A reply's bytes that arrive past it pause their transfer until the next look.

@@ -91,9 +91,41 @@ std::string NewIdentifier() {
   return digits;
 }
 
-// The kept identifier, or a new one written beside it; written through a temporary file so a
-// crash never leaves half an identifier. A data folder that cannot be written still gets an
-// identifier for this run.
+// Writes `text` to `file` whole or not at all: into a temporary file that is synced before it
+// takes the name, so a full disk or a crash leaves the old file or none, never an empty or half
+// one. False when it could not.
+bool WriteWhole(const fs::path& file, std::string_view text) {
+  fs::path temporary = file;
+  temporary += ".tmp";
+  const int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t count = write(fd, text.data() + done, text.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) done += static_cast<std::size_t>(count);
+  }
+  written = written && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  std::error_code error;
+  if (written) fs::rename(temporary, file, error);
+  if (!written || error) {
+    fs::remove(temporary, error);
+    return false;
+  }
+  // The new name on disk too, or a power loss could bring back the old state.
+  if (const int folder = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
+// The kept identifier, or a new one written beside it whole. A data folder that cannot take it
+// (read-only, full) still gets an identifier for this run, and the next run tries again.
 std::string LoadOrMakeIdentifier(const fs::path& dataDir) {
   const fs::path file = dataDir / kDeviceIdFile;
   std::string identifier = FirstLine(file);
@@ -101,9 +133,7 @@ std::string LoadOrMakeIdentifier(const fs::path& dataDir) {
   identifier = NewIdentifier();
   std::error_code error;
   fs::create_directories(dataDir, error);
-  fs::path temporary = file;
-  temporary += ".tmp";
-  if (std::ofstream(temporary) << identifier << '\n') fs::rename(temporary, file, error);
+  WriteWhole(file, identifier + "\n");
   return identifier;
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "engine/curl_web_requests.h"
+#include "engine/data_folder_lock.h"
 #include "engine/desktop_device.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
@@ -103,11 +104,17 @@ std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& s
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
+  // Before anything in the folder is touched, the log file included: a second game here must
+  // leave the first one's files alone.
+  if (!ec) lock_ = std::make_unique<DataFolderLock>(options_.dataDir);
   log_ = std::make_unique<SpdlogLog>(
       ec ? std::filesystem::path{} : options_.dataDir / "rotunda.log", options_.quiet);
   if (ec)
     log_->Error("cannot make the data directory " + options_.dataDir.string() + ": " +
                 ec.message() + "; nothing will be kept (choose another with --data-dir)");
+  if (lock_ && !lock_->held())
+    log_->Warning("data folder: " + lock_->problem() +
+                  "; another game started on this folder would not be stopped");
 
   SettingsSources sources;
   sources.overrides = options_.settingOverrides;
@@ -120,6 +127,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
   preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
+  if (options_.afterCommit) preferences_->OnCommitted(options_.afterCommit);
   // Before the scene loads, so every component reads the fetched values from its first call.
   remoteSettings_ = StartRemoteSettings(
       *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
@@ -153,17 +161,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   systems.physics = physics_.get();
   systems.animation = animation_.get();
   loop_ = std::make_unique<FrameLoop>(systems);
-  loop_->AddEndOfFrame([this] { CommitPreferences(); });
-}
-
-void Engine::CommitPreferences() {
-  if (preferences_->CommitFrame() && options_.afterCommit) options_.afterCommit(*preferences_);
+  loop_->AddEndOfFrame([this] { preferences_->CommitFrame(frame_); });
 }
 
 Engine::~Engine() { EndScene(); }
 
 void Engine::EndScene() {
-  if (preferences_) CommitPreferences();
+  if (preferences_) preferences_->Save();
   loop_.reset();
   ui_.reset();
   animation_.reset();
@@ -219,8 +223,8 @@ bool Engine::Frame() {
   const float seconds = NextFrameSeconds();
   // Replies that came in since the last frame are there for this frame's routines.
   webRequests_->Pump();
+  ++frame_;
   loop_->RunFrame(seconds);
-  frame_ = f;
   if (window_) Draw();
   return !run_.frames || frame_ < *run_.frames;
 }

@@ -2,7 +2,9 @@
 // every host calls (the desktop window's loop, the headless loop, the tests, a browser's animation
 // frame). The program's main and the end-to-end tests drive it.
 //
-// [x] SQLite preference store committed at the end of every frame, with a hook after each commit
+// [x] one game per data folder, refused at once with the holder named
+// [x] SQLite preference store handed its writes at the end of every frame, with a hook after each
+//     commit
 // [x] service settings from the command line, the environment and the settings file
 // [x] web requests moved on once per frame, before the frame's game code
 // [x] remote settings fetched at start-up and cached, else the cached copy, else the bundled file
@@ -29,6 +31,7 @@ namespace rotunda {
 
 class AnimationSystem;
 class CurlWebRequests;
+class DataFolderLock;
 class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
@@ -48,15 +51,20 @@ struct EngineOptions {
   // Files the build made (share/rotunda/clips), beside the program.
   std::filesystem::path builtFiles;
   std::uint64_t seed = 1;  // the one random source
-  bool quiet = false;      // info lines only to the log file
+  // Trace lines only to the log file, the terminal showing warnings and errors; false (the
+  // program's --verbose) shows every line on the terminal too.
+  bool quiet = true;
   // The settings file; empty: <dataDir>/settings.json when it exists. A file given here must exist.
   std::filesystem::path settingsFile;
   // Key -> text from the command line, winning over the environment and the file; later wins.
   std::vector<std::pair<std::string, std::string>> settingOverrides;
   EnvironmentLookup environment;  // empty: the process's environment
   // Called after each commit of the preference store that reached the file (not after a frame
-  // with nothing to commit, nor after a failed commit); empty: none. Crash tests log from it.
-  std::function<void(const Preferences& committed)> afterCommit;
+  // with nothing to commit, nor after a failed commit), on the thread that committed (the
+  // store's writer; the engine's own thread at the end of the scene), with the
+  // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
+  // the file; empty: none. Crash tests log from it.
+  std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;
   // A simulated session: the device's clock (local and UTC alike) reads this moment, in seconds
   // since 1970 UTC, at the first frame and moves on with game time; none: the real clock.
   std::optional<std::int64_t> clockStart;
@@ -85,13 +93,15 @@ struct RunResult {
 
 class Engine {
  public:
-  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use.
+  // Throws SettingsError, with the fix in its text, for a settings file or a setting it cannot use,
+  // and DataFolderInUse when another game holds the data folder.
   explicit Engine(EngineOptions options);
   ~Engine();
 
   Scene& scene() { return *scene_; }
   PictureLibrary& pictures() { return pictures_; }
   FrameInput& input() { return input_; }
+  const UiSystem& ui() const { return *ui_; }  // the scene's presses; made with the engine
   Log& log();
   const EngineOptions& options() const { return options_; }
 
@@ -122,9 +132,9 @@ class Engine {
  private:
   float NextFrameSeconds();  // the engine's clock
   void Draw();               // the window's frame, and its screenshot on the run's last frame
-  void CommitPreferences();  // and tells afterCommit when it reached the file
 
   EngineOptions options_;
+  std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
   std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
@@ -144,7 +154,7 @@ class Engine {
   // The run the host started; see Start.
   RunOptions run_;
   bool started_ = false;
-  std::int64_t frame_ = 0;  // frames of this run so far
+  std::int64_t frame_ = 0;  // frames of this run, the one under way included
   RunResult result_;
   std::unique_ptr<Window> window_;      // windowed runs only
   std::unique_ptr<Renderer> renderer_;  // draws into window_, so goes before it

@@ -1,10 +1,12 @@
 // Remote settings from a JSON object.
 #include "engine/json_remote_settings.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 namespace rotunda {
@@ -40,6 +42,100 @@ std::string ParserMessage(const Json::parse_error& error) {
   const std::size_t start = what.find("parse error");
   const std::size_t colon = start == std::string_view::npos ? start : what.find(": ", start);
   return std::string(colon == std::string_view::npos ? what : what.substr(colon + 2));
+}
+
+// ---- The ranges of the keys the game reads ----
+
+enum class Kind { Number, WholeNumber, Flag };
+
+struct Range {
+  Kind kind;
+  double min = 0.0;  // both included; unused for a flag
+  double max = 0.0;
+};
+
+// The room speeds are degrees per second before the bosses' bonus; the door's target is in
+// hits of 0.5 to 2 points each. The character tables' series run up to 19 steps, so a base and
+// a step within these stay far inside an int (the catalogue shows them).
+constexpr Range kDoorTarget{Kind::Number, 0.5, 1000.0};
+constexpr Range kTargetIncrement{Kind::Number, 0.0, 50.0};
+constexpr Range kTurnSpeed{Kind::WholeNumber, 0.0, 1000.0};
+constexpr Range kTurnSpeedStep{Kind::WholeNumber, 0.0, 100.0};
+constexpr Range kShotForce{Kind::WholeNumber, 50.0, 5000.0};
+constexpr Range kShotForceStep{Kind::WholeNumber, 0.0, 200.0};
+constexpr Range kRoomSpeed{Kind::WholeNumber, 0.0, 720.0};
+constexpr Range kRoomDirection{Kind::WholeNumber, 0.0, 1.0};  // ClockWise, CounterClockWise
+constexpr Range kRoomBoss{Kind::Flag};
+
+struct Suffix {
+  std::string_view text;
+  Range range;
+};
+
+constexpr std::string_view kPlayerPools[] = {"legendary", "common", "rare", "epic", "secret"};
+// Longest first: "_speed" ends "_speed_increment" too.
+constexpr Suffix kPlayerSuffixes[] = {{"_shootingSpeed_increment", kShotForceStep},
+                                      {"_speed_increment", kTurnSpeedStep},
+                                      {"_shootingSpeed", kShotForce},
+                                      {"_speed", kTurnSpeed}};
+// The rooms' keys are named in the scene: "room_" + the room's name + one of these.
+constexpr Suffix kRoomSuffixes[] = {
+    {"_speed", kRoomSpeed}, {"_direction", kRoomDirection}, {"_hasBoss", kRoomBoss}};
+
+// None for a key the game does not read: it is kept as it is and never used.
+std::optional<Range> RangeOf(std::string_view key) {
+  if (key == "max_hits_of_door") return kDoorTarget;
+  if (key == "max_hits_increment_after_boss") return kTargetIncrement;
+  constexpr std::string_view kPlayer = "player_";
+  if (key.starts_with(kPlayer)) {
+    const std::string_view rest = key.substr(kPlayer.size());
+    for (const std::string_view pool : kPlayerPools) {
+      if (!rest.starts_with(pool)) continue;
+      for (const Suffix& suffix : kPlayerSuffixes)
+        if (rest.substr(pool.size()) == suffix.text) return suffix.range;
+    }
+  }
+  constexpr std::string_view kRoom = "room_";
+  if (key.starts_with(kRoom)) {
+    for (const Suffix& suffix : kRoomSuffixes)
+      if (key.size() > kRoom.size() + suffix.text.size() && key.ends_with(suffix.text))
+        return suffix.range;
+  }
+  return std::nullopt;
+}
+
+std::string Shortest(double number) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, number);
+  return error == std::errc() ? std::string(text, end) : std::to_string(number);
+}
+
+// A number or a bool as written; "a string", "an array" for the rest.
+std::string Described(const Json& value) {
+  if (value.is_number() || value.is_boolean()) return value.dump();
+  const std::string type = value.type_name();
+  return (type[0] == 'a' || type[0] == 'o' ? "an " : "a ") + type;
+}
+
+std::optional<std::string> FindRangeProblem(const std::string& key, const Json& value) {
+  const std::optional<Range> range = RangeOf(key);
+  if (!range) return std::nullopt;
+  std::string expected;
+  bool fits = false;
+  if (range->kind == Kind::Flag) {
+    expected = "true or false";
+    fits = value.is_boolean();
+  } else {
+    expected = std::string(range->kind == Kind::WholeNumber ? "a whole number" : "a number") +
+               " from " + Shortest(range->min) + " to " + Shortest(range->max);
+    if (value.is_number()) {
+      const double number = value.get<double>();
+      const bool whole = range->kind != Kind::WholeNumber || std::trunc(number) == number;
+      fits = std::isfinite(number) && whole && number >= range->min && number <= range->max;
+    }
+  }
+  if (fits) return std::nullopt;
+  return "key \"" + key + "\" is " + Described(value) + "; expected " + expected;
 }
 
 // Written to a temporary file beside `file`, then renamed over it, so a crash mid-write leaves the
@@ -129,6 +225,16 @@ bool JsonRemoteSettings::Parse(std::string_view json, std::string_view sourceNam
               "values are used");
     return false;
   }
+  // A value the game cannot play with (a door that needs -1e308 hits) refuses the whole file, so
+  // the cache or the bundled copy is used instead and a bad fetch is never cached.
+  bool inRange = true;
+  for (const auto& [key, value] : document.items()) {
+    if (const auto problem = FindRangeProblem(key, value)) {
+      log.Error("remote settings: " + name + ": " + *problem + "; none of its values are used");
+      inRange = false;
+    }
+  }
+  if (!inRange) return false;
   for (const auto& [key, value] : document.items()) {
     if (value.is_number_integer() && !value.is_number_unsigned()) {
       values_.insert_or_assign(key, value.get<std::int64_t>());

@@ -4,6 +4,9 @@
 // [x] typed reads with a default, [x] first readable file wins, [x] a malformed file is logged with
 //     its line and column and the next file is tried
 // [x] a fetched copy that holds an object is used and cached (temp file, then rename)
+// [x] each key the game reads has its range (the door's target, the character tables, the rooms'
+//     speed, direction and boss): a file with a value outside one is refused whole, naming the key
+//     and the value, and the next file is tried; keys the game does not read are kept unchecked
 // [ ] fetching from the network (the engine fetches and hands the text over), [ ] nesting
 #pragma once
 
@@ -23,17 +26,18 @@ namespace rotunda {
 
 class JsonRemoteSettings : public RemoteSettings {
  public:
-  // Tries each file in order; the first that exists and holds a JSON object wins. A missing file
-  // is skipped quietly; a malformed one, or one whose top level is not an object, logs one line
-  // naming it and the next file is tried. None left: empty settings. Never null, never throws.
+  // Tries each file in order; the first that exists and holds a JSON object with every value in
+  // its range wins. A missing file is skipped quietly; a malformed one, one whose top level is
+  // not an object, or one with a value out of range logs why (naming it) and the next file is
+  // tried. None left: empty settings. Never null, never throws.
   static std::unique_ptr<JsonRemoteSettings> Load(const std::vector<std::filesystem::path>& files,
                                                   Log& log);
   // Reads `json`; `sourceName` names it in log lines and in source(). On any error the settings
   // are empty and source() is "".
   static std::unique_ptr<JsonRemoteSettings> FromText(std::string_view json,
                                                       std::string_view sourceName, Log& log);
-  // A fetched copy: when `json` holds an object it is used and written to `cacheFile` whole, as
-  // received (a failed write is logged; the copy is still used). Otherwise, logged as FromText
+  // A fetched copy: when `json` holds a usable object it is used and written to `cacheFile` whole,
+  // as received (a failed write is logged; the copy is still used). Otherwise, logged as FromText
   // does, the `fallbacks` are loaded as Load does. Never null, never throws.
   static std::unique_ptr<JsonRemoteSettings> FromFetched(
       std::string_view json, std::string_view sourceName, const std::filesystem::path& cacheFile,

@@ -52,12 +52,26 @@ std::string PositionOf(std::string_view text, std::size_t byte) {
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
-// The parser's words without its "[json.exception...] parse error at ...: " prefix.
+// Deeper than any settings file needs, and shallow enough that the flattening below never runs
+// out of stack.
+constexpr int kMaxDepth = 32;
+
+// The parser's words without its "[json.exception...] parse error at ...: " prefix, and without
+// the "last read: '...'" text it quotes from the file, which may be a secret.
 std::string ParserMessage(const Json::parse_error& error) {
-  const std::string_view what = error.what();
+  std::string_view what = error.what();
   const std::size_t start = what.find("parse error");
   const std::size_t colon = start == std::string_view::npos ? start : what.find(": ", start);
-  return std::string(colon == std::string_view::npos ? what : what.substr(colon + 2));
+  if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
+  constexpr std::string_view kQuote = "; last read: '";
+  const std::size_t quote = what.find(kQuote);
+  if (quote == std::string_view::npos) return std::string(what);
+  std::string message(what.substr(0, quote));
+  // The parser's own "; expected ..." comes last, after the quoted text.
+  if (const std::size_t expected = what.rfind("'; expected ");
+      expected != std::string_view::npos && expected >= quote + kQuote.size() - 1)
+    message += what.substr(expected + 1);
+  return message;
 }
 
 std::string Keys(std::size_t count) {
@@ -154,7 +168,14 @@ void LayeredSettings::ReadFile() {
   const std::string text = ReadWholeFile(file);
   Json document;
   try {
-    document = Json::parse(text);
+    // Refused while parsing, so a deeply nested file is never built whole.
+    document = Json::parse(text, [&](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxDepth)
+        throw SettingsError("the settings file " + file.string() + " nests objects or arrays " +
+                            "more than " + std::to_string(kMaxDepth) +
+                            " deep; expected a JSON object like " + std::string(kExample));
+      return true;
+    });
   } catch (const Json::parse_error& error) {
     throw SettingsError("the settings file " + file.string() + ":" + PositionOf(text, error.byte) +
                         ": " + ParserMessage(error) + "; expected a JSON object like " +

@@ -122,7 +122,9 @@ struct Renderer::Impl {
   void Render(SDL_Texture* texture, const Mesh& mesh);
 
   void DrawCanvas(const Canvas& canvas);
-  void DrawImage(const Image& image, const Rect& rect);
+  // `shade` darkens the colour (1 keeps it); `scale` is the widget's own scale, applied after a
+  // kept aspect is fitted (a card squashed to its edge stays as tall).
+  void DrawImage(const Image& image, const Rect& rect, float shade = 1.0f, Vec2 scale = {1, 1});
   void DrawRadial(const Image& image, const Rect& rect, SDL_Texture* texture);
   void DrawText(const Text& text, const Rect& rect, Vec2 scale);
 
@@ -214,20 +216,58 @@ void Renderer::Impl::Render(SDL_Texture* texture, const Mesh& m) {
 
 // --- Canvases ---------------------------------------------------------------------------------
 
+namespace {
+
+// The Button or Toggle held down on `object` or above it within the canvas; null when none is.
+const SceneObject* PressedControlOf(const SceneObject& object, const SceneObject* canvas) {
+  for (const SceneObject* o = &object; o && o != canvas; o = o->parent()) {
+    if (const auto* b = o->GetComponent<Button>(); b && b->pressed) return o;
+    if (const auto* t = o->GetComponent<Toggle>(); t && t->pressed) return o;
+  }
+  return nullptr;
+}
+
+// A held control draws a little smaller and darker, as a key pressed in.
+constexpr float kPressedScale = 0.94f;
+constexpr float kPressedShade = 0.78f;
+
+Rect PressedIn(const Rect& r, const Rect& control) {
+  const float cx = control.x + control.width / 2, cy = control.y + control.height / 2;
+  return {cx + (r.x - cx) * kPressedScale, cy + (r.y - cy) * kPressedScale, r.width * kPressedScale,
+          r.height * kPressedScale};
+}
+
+}  // namespace
+
 void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
   for (const SceneObject* object : WidgetObjectsInDrawOrder(canvas)) {
+    // An open panel dims all that was drawn before it.
+    if (const Overlay* panel = OpenOverlayAt(*object); panel && panel->dim > 0.0f) {
+      const SDL_FPoint topLeft = FromCanvas({0, kCanvasSize.y});
+      const SDL_FPoint bottomRight = FromCanvas({kCanvasSize.x, 0});
+      const SDL_FRect all{topLeft.x, topLeft.y, bottomRight.x - topLeft.x,
+                          bottomRight.y - topLeft.y};
+      SDL_SetRenderDrawColor(target, 0, 0, 0, ToByte(panel->dim));
+      SDL_RenderFillRectF(target, &all);
+    }
     const auto* image = object->GetComponent<Image>();
     const auto* label = object->GetComponent<Text>();
     const bool drawImage = image && image->isActiveAndEnabled();
     const bool drawText = label && label->isActiveAndEnabled() && !label->text.empty();
     if (!drawImage && !drawText) continue;
-    const Rect rect = LayoutRect(*object);
-    if (drawImage) DrawImage(*image, rect);
-    if (drawText) DrawText(*label, rect, LayoutScale(*object));
+    Rect rect = LayoutRect(*object);
+    Vec2 scale = LayoutScale(*object);
+    const SceneObject* pressed = PressedControlOf(*object, canvas.gameObject());
+    if (pressed) {
+      rect = PressedIn(rect, LayoutRect(*pressed));
+      scale = scale * kPressedScale;
+    }
+    if (drawImage) DrawImage(*image, rect, pressed ? kPressedShade : 1.0f, scale);
+    if (drawText) DrawText(*label, rect, scale);
   }
 }
 
-void Renderer::Impl::DrawImage(const Image& image, const Rect& area) {
+void Renderer::Impl::DrawImage(const Image& image, const Rect& area, float shade, Vec2 scale) {
   SDL_Texture* texture = nullptr;
   Rect placed = area;
   if (!image.sprite.empty()) {
@@ -236,9 +276,11 @@ void Renderer::Impl::DrawImage(const Image& image, const Rect& area) {
     texture = picture->texture;
     SetBlend(*picture, ToByte(image.color.a));
     if (image.preserveAspect && picture->width > 0 && picture->height > 0) {
-      const float scale = std::min(area.width / picture->width, area.height / picture->height);
-      placed.width = picture->width * scale;
-      placed.height = picture->height * scale;
+      const float sx = std::max(std::abs(scale.x), 1e-3f), sy = std::max(std::abs(scale.y), 1e-3f);
+      const float fit =
+          std::min(area.width / sx / picture->width, area.height / sy / picture->height);
+      placed.width = picture->width * fit * sx;
+      placed.height = picture->height * fit * sy;
       placed.x = area.x + (area.width - placed.width) / 2;
       placed.y = area.y + (area.height - placed.height) / 2;
     }
@@ -259,7 +301,8 @@ void Renderer::Impl::DrawImage(const Image& image, const Rect& area) {
     shown.height *= fill;  // from the bottom
     v0 = 1.0f - fill;
   }
-  const SDL_Color color = ToSdl(image.color);
+  const SDL_Color color =
+      ToSdl({image.color.r * shade, image.color.g * shade, image.color.b * shade, image.color.a});
   const SDL_FPoint topLeft = FromCanvas({shown.x, shown.y + shown.height});
   const SDL_FPoint bottomRight = FromCanvas({shown.x + shown.width, shown.y});
   mesh.Clear();
@@ -298,8 +341,11 @@ void Renderer::Impl::DrawRadial(const Image& image, const Rect& rect, SDL_Textur
 }
 
 void Renderer::Impl::DrawText(const Text& label, const Rect& rect, Vec2 scale) {
-  const TextTexture t =
-      text.Get(label.text, static_cast<int>(std::lround(label.fontSize)), label.bold);
+  // Fitted in the label's own pixels, before its scale.
+  const float sx = std::max(std::abs(scale.x), 1e-3f), sy = std::max(std::abs(scale.y), 1e-3f);
+  const FittedText fit = text.Fit(label.text, static_cast<int>(std::lround(label.fontSize)),
+                                  label.bold, rect.width / sx, rect.height / sy);
+  const TextTexture t = text.Get(fit.text, fit.pixelSize, label.bold);
   if (!t.texture) return;
   const float w = t.width * std::abs(scale.x), h = t.height * std::abs(scale.y);
   float x = rect.x + (rect.width - w) / 2;

@@ -1,6 +1,6 @@
 #include "engine/spdlog_log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -11,12 +11,15 @@ namespace rotunda {
 SpdlogLog::SpdlogLog(const std::filesystem::path& file, bool quiet) {
   std::vector<spdlog::sink_ptr> sinks;
   auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-  // Quiet runs (the headless bot, tests) still show warnings and errors.
+  // Quiet (the default) still shows warnings and errors; the file keeps every line.
   console->set_level(quiet ? spdlog::level::warn : spdlog::level::info);
   sinks.push_back(console);
   if (!file.empty()) {
     try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), true));
+      // A new file each launch, the last ones kept beside it: the log of a session that
+      // crashed is still there after the next start.
+      sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+          file.string(), kMostBytesPerFile, kKeptFiles - 1, true));
     } catch (const spdlog::spdlog_ex& e) {
       std::cerr << "rotunda: cannot write the log file " << file << ": " << e.what() << "\n";
     }

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 100;  // another program holding the file; a frame must not stall
+// Another program holding the file. Commits wait on the writer thread, never in a frame, but a
+// long wait would hold every batch behind it.
+constexpr int kBusyTimeoutMs = 100;
 constexpr int kMaxAsideCounter = 1000;
 
 // Why a file could not be used: a damaged file is moved aside, an unusable place is left alone.
@@ -46,6 +51,21 @@ std::string FolderHint(const fs::path& file) {
 std::string ColumnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
+}
+
+// `text` with its line breaks as "; ": quick_check's verdict on a damaged page spans lines
+// ("*** in database main ***\nOn tree page 5 ..."), and a log line must not.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      line += "; ";
+    } else {
+      line += c;
+    }
+  }
+  return line;
 }
 
 // "20240131-235959", local time, for the moved-aside file's name.
@@ -304,8 +324,9 @@ bool SqlitePreferences::Database::Check(Opened& opened) {
   const bool ran = Query("PRAGMA quick_check", [&](sqlite3_stmt* s) {
     if (verdict.empty()) verdict = ColumnText(s, 0);  // the first problem is enough to say why
   });
-  if (!ran) return Fail(opened, "cannot be checked");
-  if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + verdict + ")");
+  // On a damaged page quick_check may name the problem and then fail itself: its words say more.
+  if (!ran && (verdict.empty() || verdict == "ok")) return Fail(opened, "cannot be checked");
+  if (verdict != "ok") return Damaged(opened, "is corrupt (quick_check: " + OneLine(verdict) + ")");
   return true;
 }
 
@@ -407,14 +428,180 @@ bool SqlitePreferences::Database::Prepare(Opened& opened) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The writer: one thread that commits the batches the main thread hands it, in their order.
+
+namespace {
+
+// The values a commit left in the file, for the committed hook; its writes are never called
+// (the hook gets it const).
+class CommittedValues : public Preferences {
+ public:
+  using Map = std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>>;
+  explicit CommittedValues(Map values) : values(std::move(values)) {}
+
+  std::int32_t GetInt(std::string_view key, std::int32_t defaultValue) const override {
+    const auto it = values.find(key);
+    const auto* number = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
+    return number ? *number : defaultValue;
+  }
+  std::string GetString(std::string_view key, std::string_view defaultValue) const override {
+    const auto it = values.find(key);
+    const auto* text = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
+    return text ? *text : std::string(defaultValue);
+  }
+  bool HasKey(std::string_view key) const override { return values.find(key) != values.end(); }
+  void SetInt(std::string_view, std::int32_t) override {}
+  void SetString(std::string_view, std::string_view) override {}
+  void DeleteKey(std::string_view) override {}
+  void Save() override {}
+
+  Map values;
+};
+
+}  // namespace
+
+class SqlitePreferences::Writer {
+ public:
+  // What the main thread logs: whether the last commit failed, and why.
+  struct News {
+    std::string error;         // SQLite's message of the last failure
+    std::size_t heldKeys = 0;  // changed keys kept after the last failure; 0 after a success
+  };
+
+  Writer(std::unique_ptr<Database> database, ValueMap committed)
+      : database_(std::move(database)), committed_(std::move(committed)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  // Commits every batch handed, then stops.
+  ~Writer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void SetHook(CommittedHook hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
+  // Queues a batch, then waits while more than `mostBehind` batches are uncommitted.
+  void Hand(std::int64_t frame, PendingMap changes, std::size_t mostBehind) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back({frame, std::move(changes)});
+    wake_.notify_one();
+    done_.wait(lock, [&] { return Behind() <= mostBehind; });
+  }
+
+  // Commits `changes` with every batch still waiting, and writes a failure kept, on the
+  // calling thread once the writer's commit under way (if any) has returned: a caller that waits
+  // anyway pays no hand-over to the writer and back.
+  void CommitNow(std::int64_t frame, PendingMap changes) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !busy_; });
+    if (!changes.empty()) queue_.push_back({frame, std::move(changes)});
+    if (!queue_.empty() || !held_.empty()) CommitWaiting(lock);
+  }
+
+  News news() const {
+    std::lock_guard lock(mutex_);
+    return news_;
+  }
+
+ private:
+  struct Batch {
+    std::int64_t frame;
+    PendingMap changes;
+  };
+
+  std::size_t Behind() const { return queue_.size() + (busy_ ? 1 : 0); }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && !busy_); });
+      if (queue_.empty()) return;
+      CommitWaiting(lock);
+    }
+  }
+
+  // Commits what waits, unlocking `lock` for the disk's work. One thread at a time (busy_).
+  void CommitWaiting(std::unique_lock<std::mutex>& lock) {
+    // Every batch waiting goes into one transaction: a slow disk then falls one commit behind,
+    // not one commit a frame. The writes a failure kept go first, so later ones win.
+    PendingMap work = std::move(held_);
+    held_.clear();
+    std::int64_t frame = heldFrame_;
+    for (Batch& batch : queue_) {
+      if (work.empty()) {
+        work = std::move(batch.changes);  // the usual case, one batch: no copy
+      } else {
+        for (auto& [key, value] : batch.changes) work.insert_or_assign(key, std::move(value));
+      }
+      frame = batch.frame;
+    }
+    queue_.clear();
+    busy_ = true;
+    const CommittedHook hook = hook_;
+    lock.unlock();
+
+    const std::string error = work.empty() ? std::string() : database_->Commit(work);
+    // The file's values are kept only for a hook, which is set before the first commit.
+    if (error.empty() && !work.empty() && hook) {
+      for (auto& [key, value] : work) {
+        if (value) {
+          committed_.values.insert_or_assign(key, *value);
+        } else if (const auto it = committed_.values.find(key); it != committed_.values.end()) {
+          committed_.values.erase(it);
+        }
+      }
+      hook(frame, committed_);
+    }
+
+    lock.lock();
+    busy_ = false;
+    if (error.empty()) {
+      news_.heldKeys = 0;
+    } else {
+      news_.error = error;
+      news_.heldKeys = work.size();
+      held_ = std::move(work);
+      heldFrame_ = frame;
+    }
+    done_.notify_all();
+    // Batches handed while this thread committed go next, on the writer.
+    if (!queue_.empty()) wake_.notify_one();
+  }
+
+  std::unique_ptr<Database> database_;  // used by the thread that set busy_ only
+  CommittedValues committed_;           // likewise
+  mutable std::mutex mutex_;            // guards everything below
+  std::condition_variable wake_;        // the writer: a batch, or stop
+  std::condition_variable done_;        // the main thread: a commit returned
+  std::vector<Batch> queue_;
+  PendingMap held_;  // a failed commit's writes, tried again with the next batch
+  std::int64_t heldFrame_ = 0;
+  bool busy_ = false;  // a commit under way, outside the lock
+  bool stop_ = false;
+  CommittedHook hook_;
+  News news_;
+  std::thread thread_;  // last, so it starts after everything it uses
+};
+
+// ---------------------------------------------------------------------------------------------
 // Opening.
 
 SqlitePreferences::SqlitePreferences(fs::path path, Log& log) : path_(std::move(path)), log_(log) {}
 
 SqlitePreferences::~SqlitePreferences() {
-  CommitFrame();
-  if (database_ && !pending_.empty()) {
-    log_.Error("preferences: " + std::to_string(pending_.size()) +
+  if (!writer_) return;
+  Save();
+  const std::size_t lost = writer_->news().heldKeys;
+  writer_.reset();
+  if (lost > 0) {
+    log_.Error("preferences: " + std::to_string(lost) +
                " changed keys are lost: " + path_.string() + " could not take them before closing");
   }
 }
@@ -467,10 +654,10 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
     for (const std::string& warning : opened.warnings) {
       log.Warning("preferences: " + file.string() + " " + warning);
     }
-    store->database_ = std::move(opened.database);
-    store->values_ = std::move(opened.values);
+    store->values_ = opened.values;
+    store->writer_ = std::make_unique<Writer>(std::move(opened.database), std::move(opened.values));
   } catch (const std::exception& e) {
-    store->database_.reset();
+    store->writer_.reset();
     log.Error("preferences: cannot open " + file.string() + " (" + e.what() + ")" + inMemory);
   }
   return store;
@@ -523,7 +710,7 @@ void SqlitePreferences::Write(std::string_view key, std::optional<Value> value) 
   } else {
     values_.emplace(std::string(key), *value);
   }
-  if (!database_) return;
+  if (!writer_) return;
   if (const auto it = pending_.find(key); it != pending_.end()) {
     it->second = std::move(value);
   } else {
@@ -531,24 +718,41 @@ void SqlitePreferences::Write(std::string_view key, std::optional<Value> value) 
   }
 }
 
-bool SqlitePreferences::CommitFrame() {
-  if (pending_.empty() || !database_) return false;
-  const std::string error = database_->Commit(pending_);
-  if (error.empty()) {
-    if (lastCommitFailed_) log_.Info("preferences: commits to " + path_.string() + " work again");
-    lastCommitFailed_ = false;
-    pending_.clear();
-    return true;
-  }
-  if (!lastCommitFailed_) {
-    log_.Error("preferences: cannot commit " + std::to_string(pending_.size()) +
-               " changed keys to " + path_.string() + " (" + error +
-               "); keeping them and trying again at the end of each frame");
-  }
-  lastCommitFailed_ = true;
-  return false;
+bool SqlitePreferences::CommitFrame(std::int64_t frame) {
+  if (!writer_) return false;
+  LogWriterNews();
+  if (pending_.empty()) return false;
+  lastFrame_ = frame;
+  PendingMap batch;
+  batch.swap(pending_);
+  writer_->Hand(frame, std::move(batch), kMostFramesBehind);
+  return true;
 }
 
-void SqlitePreferences::Save() { CommitFrame(); }
+void SqlitePreferences::OnCommitted(CommittedHook hook) {
+  if (writer_) writer_->SetHook(std::move(hook));
+}
+
+void SqlitePreferences::LogWriterNews() {
+  const Writer::News news = writer_->news();
+  // A failure is news when it came after the last success seen; a success, after a failure.
+  const bool failing = news.heldKeys > 0;
+  if (failing && !lastCommitFailed_) {
+    log_.Error("preferences: cannot commit " + std::to_string(news.heldKeys) + " changed keys to " +
+               path_.string() + " (" + news.error +
+               "); keeping them and trying again with the next frame's writes");
+  } else if (!failing && lastCommitFailed_) {
+    log_.Info("preferences: commits to " + path_.string() + " work again");
+  }
+  lastCommitFailed_ = failing;
+}
+
+void SqlitePreferences::Save() {
+  if (!writer_) return;
+  PendingMap batch;
+  batch.swap(pending_);
+  writer_->CommitNow(lastFrame_, std::move(batch));
+  LogWriterNews();
+}
 
 }  // namespace rotunda

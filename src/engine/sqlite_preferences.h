@@ -1,19 +1,21 @@
 // The preference store on disk: one SQLite file in the data directory, read from memory and
-// committed once per frame that wrote.
+// committed once per frame that wrote, on a writer thread of its own.
 //
 // [x] typed reads with a default from an in-memory map (no SQL on a read)
-// [x] writes visible at once, committed in one transaction per frame (CommitFrame), Save() at once
+// [x] writes visible at once; each frame's writes handed to the writer in one batch (CommitFrame)
+//     and committed there in one transaction, so no frame waits on the disk; Save() waits
 // [x] WAL mode, synchronous=FULL: a crash or power loss keeps every committed frame, never half
 // [x] a damaged file (not a database, corrupt, cut short, wrong table shape) is moved aside with
 //     its WAL, byte for byte, and logged
 // [x] an unusable place (read-only, full, no permission) falls back to memory with one log line,
 //     starting from the file's values when they can still be read
-// [x] a failed commit (disk full, locked) keeps its writes and retries on the next commit
-// [ ] encryption, [ ] several threads (the engine's main thread only), [ ] listing the keys
+// [x] a failed commit (disk full, locked) keeps its writes and retries with the next batch
+// [ ] encryption, [ ] writes from several threads (the engine's main thread only), [ ] listing
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,15 +46,29 @@ class SqlitePreferences : public Preferences {
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) const override;
   void DeleteKey(std::string_view key) override;
-  void Save() override;  // commits at once
+  // Commits what is pending and what the writer still holds before it returns, on this thread.
+  void Save() override;
 
-  // Commits this frame's writes in one transaction; a frame with no write costs nothing. The
-  // frame loop calls it at the end of every frame. A failed commit logs SQLite's message once per
-  // run of failures and keeps the writes for the next call. True when this call committed writes
-  // to the file (on disk when it returns); false for nothing to commit, in memory or a failure.
-  bool CommitFrame();
+  // Hands this frame's writes, tagged `frame`, to the writer, which commits them in one
+  // transaction; a frame with no write costs nothing. The engine calls it at the end of every
+  // frame. It waits for the disk only when more than kMostFramesBehind batches are still
+  // uncommitted. A failed commit is logged here, once per run of failures, and its writes go
+  // again with the next batch. True when it handed writes; false for none or in memory.
+  bool CommitFrame(std::int64_t frame = 0);
 
-  bool inMemoryOnly() const { return database_ == nullptr; }  // nothing will be kept
+  // Called after each commit that reached the file, on the thread that made it (the writer, or
+  // the caller of Save), with the last frame it holds and the values the file now holds. Set
+  // before the first CommitFrame.
+  using CommittedHook = std::function<void(std::int64_t frame, const Preferences& committed)>;
+  void OnCommitted(CommittedHook hook);
+
+  // A writer that fell this many batches behind (a disk taking seconds per sync) holds up the
+  // next frame until it catches up. At 60 frames a second that is half a second of play: far
+  // above the slowest sync seen on phone flash (tens of milliseconds), so a frame never waits in
+  // normal play, and low enough that the progress not yet on disk stays a moment's worth.
+  static constexpr std::size_t kMostFramesBehind = 30;
+
+  bool inMemoryOnly() const { return writer_ == nullptr; }  // nothing will be kept
   std::filesystem::path path() const { return path_; }
 
  private:
@@ -61,15 +77,18 @@ class SqlitePreferences : public Preferences {
   // A pending change per key: the latest value, or nullopt for a delete.
   using PendingMap = std::map<std::string, std::optional<Value>, std::less<>>;
   class Database;  // the SQLite connection and its prepared statements
+  class Writer;    // the thread that commits, and what it shares with the main thread
 
   SqlitePreferences(std::filesystem::path path, Log& log);
   void Write(std::string_view key, std::optional<Value> value);
+  void LogWriterNews();  // the writer's failures and recoveries, on the main thread
 
   std::filesystem::path path_;
-  Log& log_;                            // not owned; outlives the store
-  std::unique_ptr<Database> database_;  // null when in memory only
+  Log& log_;                        // not owned; outlives the store
+  std::unique_ptr<Writer> writer_;  // null when in memory only; owns the database
   ValueMap values_;
   PendingMap pending_;
+  std::int64_t lastFrame_ = 0;     // the last frame handed, for Save's batch
   bool lastCommitFailed_ = false;  // so a lasting failure logs once, not every frame
 };
 

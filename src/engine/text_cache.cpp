@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <string>
@@ -80,6 +82,7 @@ struct TextCache::Impl {
   std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
   std::list<Entry> recent;                           // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
+  std::unordered_map<std::string, FittedText> fitted;  // by text, size and box
 };
 
 TextCache::Impl::~Impl() {
@@ -184,6 +187,74 @@ TextTexture TextCache::Get(std::string_view text, int pixelSize, bool bold) {
   const TextTexture made = impl_->Render(std::string(text), pixelSize, bold);
   impl_->Insert(std::move(key), made);
   return made;
+}
+
+TextSize TextCache::Measure(std::string_view text, int pixelSize, bool bold) {
+  if (text.empty() || pixelSize <= 0 || !impl_->FindFonts()) return {};
+  TTF_Font* font = impl_->FontOf(std::min(pixelSize, kMaxPixelSize), bold);
+  if (!font) return {};
+  TextSize size;
+  int lines = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line(text.substr(start, end - start));
+    int w = 0, h = 0;
+    if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0)
+      size.width = std::max(size.width, w);
+    ++lines;
+    start = end + 1;
+  }
+  // As the wrapped rendering stacks them: a line skip apart, the last one a font height tall.
+  size.height = (lines - 1) * TTF_FontLineSkip(font) + TTF_FontHeight(font);
+  return size;
+}
+
+FittedText TextCache::Fit(std::string_view text, int pixelSize, bool bold, float maxWidth,
+                          float maxHeight) {
+  std::string key = Key(text, pixelSize, bold) + '\x1f' + std::to_string(std::lround(maxWidth)) +
+                    'x' + std::to_string(std::lround(maxHeight));
+  if (auto it = impl_->fitted.find(key); it != impl_->fitted.end()) return it->second;
+
+  // The largest size at most `pixelSize` at which `form` fits.
+  const auto largest = [&](const std::string& form) {
+    FittedText fit{form, pixelSize, Measure(form, pixelSize, bold)};
+    while (fit.pixelSize > 1 && (fit.size.width > maxWidth || fit.size.height > maxHeight)) {
+      // Jump near the size that fits, then step down as rounding needs.
+      const float scale = std::min(maxWidth / std::max(fit.size.width, 1),
+                                   maxHeight / std::max(fit.size.height, 1));
+      const int next = static_cast<int>(fit.pixelSize * std::min(scale, 1.0f));
+      fit.pixelSize = std::clamp(next, 1, fit.pixelSize - 1);
+      fit.size = Measure(form, fit.pixelSize, bold);
+    }
+    return fit;
+  };
+  FittedText best = largest(std::string(text));
+  if (best.pixelSize < pixelSize) {
+    // The longest line, broken at its space nearest its middle.
+    std::size_t lineStart = 0, lineEnd = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      if (end - start > lineEnd - lineStart) lineStart = start, lineEnd = end;
+      start = end + 1;
+    }
+    const long middle = static_cast<long>(lineStart + lineEnd) / 2;
+    std::size_t split = std::string_view::npos;
+    for (std::size_t i = lineStart; i < lineEnd; ++i) {
+      if (text[i] != ' ') continue;
+      const auto off = [&](std::size_t at) { return std::abs(static_cast<long>(at) - middle); };
+      if (split == std::string_view::npos || off(i) < off(split)) split = i;
+    }
+    if (split != std::string_view::npos) {
+      std::string twoLines(text);
+      twoLines[split] = '\n';
+      FittedText wrapped = largest(twoLines);
+      if (wrapped.pixelSize > best.pixelSize) best = std::move(wrapped);
+    }
+  }
+  if (impl_->fitted.size() > 4096) impl_->fitted.clear();
+  impl_->fitted.emplace(std::move(key), best);
+  return best;
 }
 
 bool TextCache::Holds(std::string_view text, int pixelSize, bool bold) const {

@@ -4,11 +4,13 @@
 // [x] fonts opened once per pixel size and weight, on first use
 // [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go
 // [x] no font found: one error line, then every text is skipped
-// [ ] wrapping to a width; only line breaks in the text start new lines (centred)
+// [x] fitting a box: shrunk, or broken over two lines at a space when that keeps it larger
+// [ ] wrapping over more lines than one added break
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct SDL_Renderer;
@@ -24,6 +26,18 @@ struct TextTexture {
   int height = 0;
 };
 
+struct TextSize {
+  int width = 0;  // pixels
+  int height = 0;
+};
+
+// A text as it fits a box: the text to draw (maybe with a line break put in) and its size.
+struct FittedText {
+  std::string text;
+  int pixelSize = 0;
+  TextSize size;
+};
+
 class TextCache {
  public:
   // `renderer` and `log` are not owned and outlive the cache.
@@ -35,6 +49,15 @@ class TextCache {
   // White text of `pixelSize` (the font's point size, in pixels). Empty for an empty text or when
   // no font is found. The texture stays valid for at least `capacity` further look-ups.
   TextTexture Get(std::string_view text, int pixelSize, bool bold);
+
+  // The size the text takes at `pixelSize`; each line break starts a new line. Zero when no font
+  // is found. Needs no renderer.
+  TextSize Measure(std::string_view text, int pixelSize, bool bold);
+  // The largest form of `text`, at most `pixelSize`, that fits maxWidth x maxHeight pixels: the
+  // text as it is, shrunk as needed, or with its longest line broken at the space nearest that
+  // line's middle when that leaves it larger. Needs no renderer; remembered, so drawing a label
+  // each frame is cheap.
+  FittedText Fit(std::string_view text, int pixelSize, bool bold, float maxWidth, float maxHeight);
 
   // Whether that text's texture is held now.
   bool Holds(std::string_view text, int pixelSize, bool bold) const;

@@ -147,6 +147,15 @@ Window::Events Window::Poll(FrameInput& input) {
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
           input.PointerDown(ToCanvas(e.button.x, e.button.y));
         break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          input.PointerUp(ToCanvas(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID)
+          input.Wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY
+                                                                  : e.wheel.preciseY);
+        break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
           input.PointerMoved(ToCanvas(e.motion.x, e.motion.y));
@@ -161,7 +170,10 @@ Window::Events Window::Poll(FrameInput& input) {
           input.PointerMoved(ToCanvas(e.tfinger.x * kCanvasSize.x, e.tfinger.y * kCanvasSize.y));
         break;
       case SDL_FINGERUP:
-        if (finger_ == e.tfinger.fingerId) finger_.reset();
+        if (finger_ == e.tfinger.fingerId) {
+          finger_.reset();
+          input.PointerUp(ToCanvas(e.tfinger.x * kCanvasSize.x, e.tfinger.y * kCanvasSize.y));
+        }
         break;
       default:
         break;

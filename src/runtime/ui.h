@@ -2,6 +2,7 @@
 // Canvas coordinates are logical pixels, 720 x 1280, origin bottom-left, y up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/color.h"
@@ -56,16 +57,42 @@ class Text : public Component {
   TextAlignment alignment = TextAlignment::Center;
 };
 
-// A press on the topmost interactable button under the pointer calls its onClick listeners.
+// A panel over the screen. While it is open (active and enabled) the interface draws it above
+// every widget that is not part of it, dims all that lies beneath and keeps every press from it,
+// whatever the order the scene built things in; panels stack in the order they opened.
+class Overlay : public Component {
+ public:
+  float dim = 0.6f;  // opacity of the black laid over what lies beneath; 0 for none
+
+  void OnEnable() override { openedAt_ = scene().activityVersion(); }
+  // When it last opened; a later panel covers an earlier one.
+  std::uint64_t openedAt() const { return openedAt_; }
+
+ private:
+  std::uint64_t openedAt_ = 0;
+};
+
+// A region whose content is dragged or wheeled. A press that moves more than a few pixels inside
+// it is a drag, and the control it began on is not pressed.
+class ScrollArea : public Component {
+ public:
+  // Pixels the content moves up: a drag upwards, or the wheel turned towards the player.
+  Event<float> onScroll;
+};
+
+// A press on the topmost interactable button under the pointer shows it pressed; its release
+// inside the button calls its onClick listeners.
 class Button : public Component {
  public:
   bool interactable = true;  // the pressable flag
   Action onClick;
+  bool pressed = false;  // held under the pointer; set by the interface, drawn darker
 };
 
 class Toggle : public Component {
  public:
   bool interactable = true;
+  bool pressed = false;  // as Button's
   Event<bool> onValueChanged;
   SceneObject* graphic = nullptr;  // shown while on (a check mark); not owned
 

@@ -53,15 +53,36 @@ Frame FrameOf(const SceneObject& object) {
   return rt ? PlaceIn(parent, *rt, object) : parent;
 }
 
-void CollectWidgets(const SceneObject& object, std::vector<const SceneObject*>& out) {
+void CollectInSceneOrder(const SceneObject& object, std::vector<const SceneObject*>& out,
+                         std::vector<const SceneObject*>& heldBack) {
   out.push_back(&object);
   for (const SceneObject* child : object.children()) {
     if (!child->activeSelf() || child->GetComponent<Canvas>()) continue;
-    CollectWidgets(*child, out);
+    if (OpenOverlayAt(*child)) {
+      heldBack.push_back(child);
+      continue;
+    }
+    CollectInSceneOrder(*child, out, heldBack);
   }
 }
 
+void CollectWidgets(const SceneObject& object, std::vector<const SceneObject*>& out) {
+  std::vector<const SceneObject*> heldBack;
+  CollectInSceneOrder(object, out, heldBack);
+  // Stable: panels opened by one change keep their scene order.
+  std::stable_sort(heldBack.begin(), heldBack.end(),
+                   [](const SceneObject* a, const SceneObject* b) {
+                     return OpenOverlayAt(*a)->openedAt() < OpenOverlayAt(*b)->openedAt();
+                   });
+  for (const SceneObject* panel : heldBack) CollectWidgets(*panel, out);
+}
+
 }  // namespace
+
+const Overlay* OpenOverlayAt(const SceneObject& object) {
+  const auto* overlay = object.GetComponent<Overlay>();
+  return overlay && overlay->isActiveAndEnabled() ? overlay : nullptr;
+}
 
 Rect LayoutRect(const SceneObject& widget) {
   const Frame frame = FrameOf(widget);

@@ -54,8 +54,17 @@ struct CanvasOrder {
 };
 CanvasOrder CanvasesInDrawOrder(const Scene& scene);
 
-// The active objects of a canvas in scene order (the canvas object first), skipping the subtrees
-// of objects that carry a canvas of their own.
+// The active objects of a canvas in the order they are drawn and so pressed, later on top:
+//  1. scene order (the canvas object first), skipping the subtrees of objects that carry a canvas
+//     of their own, and holding back the subtree of every open Overlay;
+//  2. then each held-back Overlay's subtree, in the order they opened (scene order for panels
+//     opened by one change), laid out by the same two steps, so a panel opened inside a panel
+//     covers its parent.
+// An open panel thus covers all that was built before or after it; its own subtree keeps the
+// scene's order. The interface's presses follow the same order (see UiSystem).
 std::vector<const SceneObject*> WidgetObjectsInDrawOrder(const Canvas& canvas);
+
+// The open Overlay that starts at `object`; null for any other widget.
+const Overlay* OpenOverlayAt(const SceneObject& object);
 
 }  // namespace rotunda

@@ -46,7 +46,7 @@ Bot::Bot(const GameObjects& game, std::uint64_t seed, BotOptions options)
 bool Bot::PressIfShown(const Button* button, FrameInput& input) {
   if (!button || !button->gameObject()->activeInHierarchy() || !button->interactable) return false;
   const Rect r = LayoutRect(*button->gameObject());
-  input.PointerDown({r.x + r.width / 2, r.y + r.height / 2});
+  input.Tap({r.x + r.width / 2, r.y + r.height / 2});
   return true;
 }
 
@@ -91,7 +91,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   MainMenu* menu = game_.mainMenu;
   if (armed_) {
     armed_ = false;
-    input.PointerDown(kPlayTap);
+    input.Tap(kPlayTap);
     return;
   }
   // A test advertisement: watched to its end, then closed.
@@ -182,7 +182,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
   armed_ = true;
   if (waitFrames_ == 0) {
     armed_ = false;
-    input.PointerDown(kPlayTap);
+    input.Tap(kPlayTap);
   }
 }
 
@@ -273,7 +273,7 @@ TapScript TapScript::Load(const std::filesystem::path& file) {
 
 void TapScript::BeforeFrame(std::int64_t frame, FrameInput& input) const {
   const auto [first, last] = taps_.equal_range(frame);
-  for (auto it = first; it != last; ++it) input.PointerDown(it->second);
+  for (auto it = first; it != last; ++it) input.Tap(it->second);
 }
 
 }  // namespace rotunda

@@ -23,10 +23,10 @@ namespace rotunda {
 // How the bot plays; the defaults are a fair player's. The balance simulator turns the shop, the
 // rating and the timed rewards off so that only play earns tokens.
 struct BotOptions {
-  double lateChance = 0.04;      // taps that come too late (6-14 frames), and so often miss
-  double continueChance = 0.5;   // continue offers taken
-  double shopChance = 0.1;       // menu visits that go to the shop and buy the smallest pack
-  double rateChance = 0.05;      // menu visits that open the rate-us dialog
+  double lateChance = 0.04;       // taps that come too late (6-14 frames), and so often miss
+  double continueChance = 0.5;    // continue offers taken
+  double shopChance = 0.1;        // menu visits that go to the shop and buy the smallest pack
+  double rateChance = 0.05;       // menu visits that open the rate-us dialog
   bool claimTimedRewards = true;  // the daily reward and the gift whenever they are ready
 
   // A player of `skill` 0..1: only the share of late taps changes, 0.4 at 0 and none at 1 (0.9
@@ -62,7 +62,8 @@ class Bot {
   float lastFacing_ = 0.0f;                  // the character's facing then, degrees
 };
 
-// Pointer-downs read from a file of lines "frame x y" (canvas pixels, origin bottom-left).
+// Taps read from a file of lines "frame x y" (canvas pixels, origin bottom-left): a pointer-down
+// in that frame and its release at the start of the next.
 class TapScript {
  public:
   // A line that does not parse is an error naming the file and the line.

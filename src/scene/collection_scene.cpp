@@ -16,6 +16,7 @@
 #include "runtime/physics.h"
 #include "runtime/store_purchasing.h"
 #include "runtime/ui.h"
+#include "scene/card_flip.h"
 #include "scene/game_art.h"
 #include "scene/grid_scroll.h"
 #include "scene/ui_builders.h"
@@ -42,10 +43,12 @@ void AddBossTemplate(Scene& scene, const std::string& name, Boss::BossType type,
 
 // --- Interface ---------------------------------------------------------------------------------
 
+// A screen that covers everything when it opens; its own backdrop hides what lies beneath.
 SceneObject* AddScreen(Scene& scene, SceneObject* parent, const char* name) {
   SceneObject* o = scene.CreateObject(name, parent);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   return o;
 }
 
@@ -91,6 +94,7 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
   SceneObject* o = scene.CreateObject("Winning Screen", canvas);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
   auto* screen = o->AddComponent<WinningScreen>();
   AddText(scene, o, "Heading", "BOSS BEATEN!", {0.5f, 1}, {0, -250}, 72);
@@ -101,13 +105,16 @@ WinningScreen* BuildWinningScreen(Scene& scene, SceneObject* canvas, const Scene
   for (int i = 0; i < 3; ++i) {
     SceneObject* card = scene.CreateObject("Card " + std::to_string(i), o);
     Place(card, {0.5f, 0.5f}, {(i - 1) * 224.0f, 40}, {200, 280});
-    AddImage(card, "card_back")->preserveAspect = true;  // a revealed character stays round
+    Image* face = AddImage(card, "card_back");
+    face->preserveAspect = true;  // a revealed character stays round
+    card->AddComponent<CardFlip>()->image = face;
     auto* button = card->AddComponent<Button>();
     button->onClick.AddListener([screen, i] { screen->PickupOneCard(i); });
     screen->cards.push_back(card);
     cards->push_back(button);
   }
-  screen->resultText = AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -200}, 40, kInk, 680);
+  screen->resultText =
+      AllowLines(AddText(scene, o, "Result Text", "", {0.5f, 0.5f}, {0, -210}, 40, kInk, 660), 2);
   Button* another = AddButton(scene, o, "Pick Another Card Button", "ANOTHER CARD", "button_blue",
                               {0.5f, 0}, {0, 240});
   // A fresh deal for a rewarded video: the reward re-deals, the flag keeps the screen up.
@@ -128,6 +135,7 @@ SecretScreen BuildSecretScreen(Scene& scene, SceneObject* canvas) {
   SceneObject* o = scene.CreateObject("Secret Character Screen", canvas);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
   SceneObject* panel = AddPanel(scene, o, "Panel", {600, 700});
   AddText(scene, panel, "Heading", "MILESTONE!", {0.5f, 1}, {0, -80}, 56);
@@ -232,6 +240,7 @@ void BuildLegendaryScreen(Scene& scene, SceneObject* catalogueScreen, CharacterI
   SceneObject* offer = scene.CreateObject("LegendaryCharacter Panel", o);
   Stretch(offer);
   offer->SetActive(false);
+  MakeOverlay(offer, 0.0f);
   AddBackdrop(scene, offer, "Backdrop", 0.6f);
   auto* panel = offer->AddComponent<LegendaryCharacterPanel>();
   SceneObject* card = AddPanel(scene, offer, "Offer", {560, 620});
@@ -254,41 +263,49 @@ void BuildLegendaryScreen(Scene& scene, SceneObject* catalogueScreen, CharacterI
   Button* buy = AddButton(scene, card, "Buy Button", "BUY \u00B7 1,99 \u20AC", "button_green",
                           {0.5f, 0}, {0, 120}, {420, 100});
   panel->iapButton = buy->gameObject()->AddComponent<PurchaseButton>();
-  panel->iapButton->onPurchaseComplete.AddListener(
-      [panel](const std::string&) { panel->PurchaseLegendaryCharacter(); });
   Close(AddIcon(scene, card, "Close", "icon_close", {1, 1}, {-50, -50}), offer);
+  AddTracker(offer, "legendary_unlocked",
+             {{"character", [panel] { return panel->legendaryChacaterName; }}});
 
-  // The use panel: child 0 the picture, child 1 the button that plays the character.
-  SceneObject* use = AddPanel(scene, o, "Unlock Legendary Character Panel", {540, 200});
-  use->GetComponent<RectTransform>()->anchoredPosition = {0, -420};
+  // The use panel of an owned character: child 0 the picture, child 1 the button that plays it,
+  // and the character's details below them, so one panel shows it all.
+  SceneObject* use = AddPanel(scene, o, "Unlock Legendary Character Panel", {560, 560});
+  use->GetComponent<RectTransform>()->anchoredPosition = {0, -20};
   use->SetActive(false);
+  MakeOverlay(use);
   Image* useImage = AddImage(scene.CreateObject("Picture", use), "");
-  Place(useImage->gameObject(), {0, 0.5f}, {110, 0}, {150, 150});
-  Button* play = AddButton(scene, use, "Use Button", "PLAY AS", "button_green", {0.5f, 0.5f},
-                           {80, 0}, {320, 110});
-  play->onClick.AddListener([use, offer] {
+  Place(useImage->gameObject(), {0.5f, 1}, {0, -120}, {170, 170});
+  useImage->preserveAspect = true;
+  Button* play = AddButton(scene, use, "Use Button", "PLAY AS", "button_green", {0.5f, 0}, {0, 85},
+                           {320, 110});
+  const auto closeUse = [use, offer] {
     use->SetActive(false);
     offer->SetActive(false);
-  });
+  };
+  play->onClick.AddListener(closeUse);
+  AddIcon(scene, use, "Close", "icon_close", {1, 1}, {-50, -50})->onClick.AddListener(closeUse);
   panel->UnlockLegendaryCharacterPanel = use;
 
-  // The details panel of an unlocked legendary character (the catalogue hides it when one of
-  // its own entries is pressed).
-  SceneObject* details = AddPanel(scene, o, "Legendary Character States Panel", {540, 430});
-  details->GetComponent<RectTransform>()->anchoredPosition = {0, 60};
-  details->SetActive(false);
+  // The details of the character (the catalogue hides them when one of its own entries is
+  // pressed; pressing a legendary entry brings them back).
+  SceneObject* details = scene.CreateObject("Legendary Character States Panel", use);
+  Stretch(details);
   auto* states = details->AddComponent<LegendaryCharacterStatesPanel>();
-  SceneObject* statesPicture = scene.CreateObject("Picture", details);
-  Place(statesPicture, {0.5f, 1}, {0, -110}, {160, 160});
-  states->CharacterImage = AddImage(statesPicture, "");
-  states->CharacterImage->preserveAspect = true;
-  states->CharacterNameText = AddText(scene, details, "Name", "", {0.5f, 0.5f}, {0, -50}, 34);
+  states->CharacterNameText =
+      AddText(scene, details, "Name", "", {0.5f, 0.5f}, {0, 20}, 34, kInk, 500);
   states->CharacterSpeedText =
-      AddText(scene, details, "Speed", "", {0.5f, 0.5f}, {0, -100}, 28, kSoftInk);
+      AddText(scene, details, "Speed", "", {0.5f, 0.5f}, {0, -30}, 28, kSoftInk, 500);
   states->CharacterShootingText =
-      AddText(scene, details, "Shooting Speed", "", {0.5f, 0.5f}, {0, -140}, 28, kSoftInk);
-  Close(AddIcon(scene, details, "Close", "icon_close", {1, 1}, {-50, -50}), details);
+      AddText(scene, details, "Shooting Speed", "", {0.5f, 0.5f}, {0, -70}, 28, kSoftInk, 500);
+  states->CharacterImage = useImage;  // the same picture: the unlocked one
   catalogue->LegendaryCharacterStatesPanel = details;
+  // A purchase closes the offer: the use panel shows what was bought.
+  panel->iapButton->onPurchaseComplete.AddListener([panel, details, offer](const std::string&) {
+    panel->PurchaseLegendaryCharacter();
+    offer->SetActive(false);
+    details->SetActive(true);
+    panel->icons[static_cast<std::size_t>(panel->id)]->displayText->text = "";
+  });
 
   const SceneValue offers = data.At("legendary");
   if (offers.Size() != 12)
@@ -335,12 +352,17 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
 
   // The grid of every Common, Rare, Epic and Secret entry, in pool order.
   SceneObject* viewport = scene.CreateObject("Viewport", o);
-  Place(viewport, {0.5f, 1}, {-40, -180}, {640, 780})->pivot = {0.5f, 1};
+  Place(viewport, {0.5f, 1}, {-40, -180}, {640, 620})->pivot = {0.5f, 1};
   SceneObject* grid = scene.CreateObject("Grid", viewport);
   Stretch(grid);
   auto* scroll = grid->AddComponent<GridScroll>();
-  Button* up = AddIcon(scene, o, "Scroll Up", "arrow_up", {1, 1}, {-60, -330});
-  Button* down = AddIcon(scene, o, "Scroll Down", "arrow_down", {1, 1}, {-60, -820});
+  scroll->visibleRows = 4;
+  // Dragged or wheeled; the arrows beside it stay clear of the cells and their badges.
+  grid->AddComponent<ScrollArea>()->onScroll.AddListener(
+      [scroll](float pixels) { scroll->DragBy(pixels); });
+  Button* up = AddIcon(scene, o, "Scroll Up", "arrow_up", {1, 1}, {-44, -240});
+  Button* down = AddIcon(scene, o, "Scroll Down", "arrow_down", {1, 1}, {-44, -740});
+  for (Button* arrow : {up, down}) arrow->GetComponent<RectTransform>()->sizeDelta = {76, 76};
   up->onClick.AddListener([scroll] { scroll->ScrollBy(-1); });
   down->onClick.AddListener([scroll] { scroll->ScrollBy(1); });
 
@@ -378,20 +400,22 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   // mission line.
   SceneObject* details = AddPanel(scene, o, "Character States Panel", {540, 470});
   details->AddComponent<ChacaterStatesPanel>();
-  details->GetComponent<RectTransform>()->anchoredPosition = {-40, 120};
+  details->GetComponent<RectTransform>()->anchoredPosition = {0, 120};
   details->SetActive(false);
+  MakeOverlay(details);
   SceneObject* picture = scene.CreateObject("Picture", details);
   Place(picture, {0.5f, 1}, {0, -120}, {170, 170});
   catalogue->charSprite = AddImage(picture, "");
   SceneObject* states = scene.CreateObject("States", details);
   Stretch(states);
-  catalogue->charName = AddText(scene, states, "Name", "", {0.5f, 0.5f}, {0, -40}, 36);
-  catalogue->charSpeed = AddText(scene, states, "Speed", "", {0.5f, 0.5f}, {0, -90}, 30, kSoftInk);
+  catalogue->charName = AddText(scene, states, "Name", "", {0.5f, 0.5f}, {0, -40}, 36, kInk, 500);
+  catalogue->charSpeed =
+      AddText(scene, states, "Speed", "", {0.5f, 0.5f}, {0, -90}, 30, kSoftInk, 500);
   catalogue->charShootingSpeed =
-      AddText(scene, states, "Shooting Speed", "", {0.5f, 0.5f}, {0, -135}, 30, kSoftInk);
+      AddText(scene, states, "Shooting Speed", "", {0.5f, 0.5f}, {0, -135}, 30, kSoftInk, 500);
   catalogue->states = states;
   SceneObject* mission = scene.CreateObject("Mission", details);
-  Place(mission, {0.5f, 0.5f}, {0, -80}, {560, 120});
+  Place(mission, {0.5f, 0.5f}, {0, -80}, {500, 120});
   auto* missionText = mission->AddComponent<Text>();
   missionText->fontSize = 30;
   missionText->color = Color::Hex(0x7dffb0);
@@ -399,9 +423,10 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   catalogue->CharacterStatesPanel = details;
   Button* closeDetails = AddIcon(scene, details, "Close", "icon_close", {1, 1}, {-50, -50});
 
-  // The use panel: child 0 the picture, child 1 the button that plays the character.
-  SceneObject* use = AddPanel(scene, o, "Unlock Character Panel", {540, 200});
-  use->GetComponent<RectTransform>()->anchoredPosition = {-40, -250};
+  // The use panel: child 0 the picture, child 1 the button that plays the character. It opens
+  // with the details and belongs to their panel, below them.
+  SceneObject* use = AddPanel(scene, details, "Unlock Character Panel", {540, 200});
+  use->GetComponent<RectTransform>()->anchoredPosition = {0, -360};
   use->SetActive(false);
   Image* useImage = AddImage(scene.CreateObject("Picture", use), "");
   Place(useImage->gameObject(), {0, 0.5f}, {110, 0}, {150, 150});
@@ -418,19 +443,23 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   });
 
   // Buying a random character for 500 tokens; the result shows on the purchase panel.
+  // Clear of the banner's strip along the bottom.
   SceneObject* buy = scene.CreateObject("Character Boss Panel", o);
-  Place(buy, {0.5f, 0}, {0, 100}, {500, 120});
+  Place(buy, {0.5f, 0}, {0, 175}, {500, 110});
   auto* buyPanel = buy->AddComponent<CharacterBossPanel>();
   Button* buyButton = AddButton(scene, buy, "Unlock Character Button", "RANDOM  \xC2\xB7  500",
-                                "button_green", {0.5f, 0.5f}, {0, 0}, {500, 120});
+                                "button_green", {0.5f, 0.5f}, {0, 0}, {500, 110});
   buyPanel->unlockCharBtn = buyButton;
   winning->unlockCharBtn = buyButton;
 
-  SceneObject* shade = AddBackdrop(scene, o, "Shaded Panel", 0.6f);
+  // The purchase panel dims what lies beneath it; the shade is only the switch the code keeps.
+  SceneObject* shade = scene.CreateObject("Shaded Panel", o);
+  Stretch(shade);
   shade->SetActive(false);
   winning->shadedPanel = shade;
   SceneObject* purchase = AddPanel(scene, o, "Purchase Panel", {560, 520});
   purchase->SetActive(false);
+  MakeOverlay(purchase);
   AddText(scene, purchase, "Heading", "NEW CHARACTER!", {0.5f, 1}, {0, -70}, 48);
   SceneObject* bought = scene.CreateObject("Picture", purchase);
   Place(bought, {0.5f, 0.5f}, {0, 20}, {200, 200});
@@ -450,9 +479,9 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
 
   // The legends and the trophies, each a screen of its own over the catalogue.
   Button* openLegends = AddButton(scene, o, "Legends Button", "LEGENDS", "button_blue", {0, 0},
-                                  {150, 250}, {240, 90});
+                                  {170, 330}, {280, 100});
   Button* openTrophies = AddButton(scene, o, "Trophies Button", "TROPHIES", "button_blue", {1, 0},
-                                   {-150, 250}, {240, 90});
+                                   {-170, 330}, {280, 100});
   BuildLegendaryScreen(scene, o, catalogue, data, attribution);
   SceneObject* legends = o->GetChild(o->children().size() - 1);
   BuildTrophiesScreen(scene, o, data);

@@ -1,5 +1,7 @@
 #include "scene/game.h"
 
+#include <cmath>
+
 #include "engine/haptics.h"
 #include "engine/mixer_audio.h"
 #include "game/ads/ads_initialization.h"
@@ -62,12 +64,14 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   eventAnalytics_ =
       std::make_unique<JsonLinesEventAnalytics>(dataDir / "event-analytics.jsonl", engine.log());
   push_ = std::make_unique<GeneratedPushMessaging>(engine.options().seed, engine.log());
+  // The stand-ins' windows in the game's own panels and buttons.
+  const DialogLook look{"panel", "button_green", "button_grey", "cell"};
   store_ = std::make_unique<TestStore>(
       engine.log(), StoreCatalogue(data),
-      settings ? TestStoreSettings::From(*settings) : TestStoreSettings{});
-  rateUs_ =
-      std::make_unique<RateUsWindow>(engine.log(), *engine.scene().services().device,
-                                     settings ? RateUsSettings::From(*settings) : RateUsSettings{});
+      settings ? TestStoreSettings::From(*settings) : TestStoreSettings{}, look);
+  rateUs_ = std::make_unique<RateUsWindow>(
+      engine.log(), *engine.scene().services().device,
+      settings ? RateUsSettings::From(*settings) : RateUsSettings{}, look);
 
   Scene& scene = engine.scene();
   Services services = scene.services();
@@ -152,6 +156,13 @@ nlohmann::ordered_json Game::Report(const RunResult& result) const {
   report["legendaryUnlocked"] = legends;
   report["dailyClaims"] = objects_.rewards.daily ? objects_.rewards.daily->claims : 0;
   report["giftsClaimed"] = objects_.rewards.gift ? objects_.rewards.gift->giftsClaimed : 0;
+  // What the menu's countdowns hold now, whether or not the menu shows; absent while none runs.
+  if (objects_.rewards.daily)
+    if (const auto left = objects_.rewards.daily->SecondsLeft())
+      report["dailyRewardSecondsLeft"] = std::lround(*left);
+  if (objects_.rewards.gift)
+    if (const auto left = objects_.rewards.gift->SecondsLeft())
+      report["giftSecondsLeft"] = std::lround(*left);
   return report;
 }
 

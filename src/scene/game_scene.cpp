@@ -31,8 +31,10 @@
 #include "runtime/physics.h"
 #include "runtime/ui.h"
 #include "scene/collection_scene.h"
+#include "scene/double_hits.h"
 #include "scene/game_art.h"
 #include "scene/rewards_scene.h"
+#include "scene/run_feedback.h"
 #include "scene/shell_scene.h"
 #include "scene/ui_builders.h"
 #include "scene/video_offer.h"
@@ -289,13 +291,6 @@ WorldText* BuildHitText(Scene& scene, const SceneValue& data) {
   return text;
 }
 
-// The engine's event tracker on `o`, sending `event` with the named figures read when it fires.
-void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters) {
-  auto* tracker = o->AddComponent<SdkEventTracker>();
-  tracker->eventName = std::move(event);
-  tracker->parameters = std::move(parameters);
-}
-
 TrackedParameter Figure(std::string name, const int* value) {
   return {std::move(name), [value] { return std::to_string(*value); }};
 }
@@ -336,6 +331,7 @@ struct Hud {
   Image* stage = nullptr;
   Image* topBar = nullptr;
   Text* tokens = nullptr;
+  SceneObject* doubleHitsBadge = nullptr;
 };
 
 Hud BuildHud(Scene& scene, SceneObject* canvas) {
@@ -349,11 +345,12 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   hud.topBar = AddImage(top, "", Color{0, 0, 0, 0});
 
   SceneObject* tokens = scene.CreateObject("Tokens", canvas);
-  Place(tokens, {1, 1}, {-110, -60}, {200, 64});
+  // Beside the stage bar, clear of it.
+  Place(tokens, {1, 1}, {-118, -60}, {230, 64});
   SceneObject* coin = scene.CreateObject("Token Icon", tokens);
-  Place(coin, {0, 0.5f}, {26, 0}, {52, 52});
+  Place(coin, {0, 0.5f}, {24, 0}, {44, 44});
   AddImage(coin, "token");
-  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {30, 0}, 40, kInk, 130);
+  hud.tokens = AddText(scene, tokens, "Token Text", "0", {0.5f, 0.5f}, {24, 0}, 40, kInk, 176);
   hud.tokens->alignment = TextAlignment::Right;
   tokens->AddComponent<Tokens>()->Reward = hud.tokens;  // follows every credit, wherever made
 
@@ -364,7 +361,7 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
 
   // Stage group > frame > bar (filled) > room number: the bar's first child is the number.
   hud.stageGroup = scene.CreateObject("Stage Group", canvas);
-  Place(hud.stageGroup, {0.5f, 1}, {0, -85}, {300, 60});
+  Place(hud.stageGroup, {0.5f, 1}, {0, -85}, {260, 60});
   SceneObject* frame = scene.CreateObject("Stage Frame", hud.stageGroup);
   Stretch(frame);
   AddImage(frame, "bar_frame");
@@ -374,6 +371,14 @@ Hud BuildHud(Scene& scene, SceneObject* canvas) {
   hud.stage->filled = true;
   hud.stage->fillAmount = 0.0f;
   AddText(scene, bar, "Stage Text", "1", {0.5f, 0.5f}, {0, 0}, 36, kInk, 300);
+
+  // Under the stage bar while the daily event's double hits hold.
+  hud.doubleHitsBadge = scene.CreateObject("Double Hits Badge", canvas);
+  Place(hud.doubleHitsBadge, {0.5f, 1}, {0, -150}, {200, 48});
+  AddImage(hud.doubleHitsBadge, "button_blue");
+  AddText(scene, hud.doubleHitsBadge, "Label", "2\u00D7 HITS", {0.5f, 0.5f}, {0, 0}, 26, kDarkInk,
+          170);
+  hud.doubleHitsBadge->SetActive(false);
   return hud;
 }
 
@@ -446,33 +451,39 @@ Menu BuildMenu(Scene& scene, SceneObject* canvas, const Hud& hud, AudioManager* 
   offer->image = menu.freeTokens->GetComponent<Image>();
 
   // Panels: [0] backdrop, [1] settings, [2] pause, [3] credits line, [4] best score, [5] gift.
-  SceneObject* backdrop = AddBackdrop(scene, o, "Backdrop", 0.6f);
-  SceneObject* settingsPanel = AddPanel(scene, o, "Settings Panel", {560, 600});
+  // The backdrop is a switch for the group: each panel dims what lies beneath it when it opens.
+  SceneObject* backdrop = scene.CreateObject("Backdrop", o);
+  Stretch(backdrop);
+  SceneObject* settingsPanel = AddPanel(scene, o, "Settings Panel", {560, 640});
+  MakeOverlay(settingsPanel);
   AddText(scene, settingsPanel, "Heading", "SETTINGS", {0.5f, 1}, {0, -70}, 52);
   settings->vibrations = AddToggle(scene, settingsPanel, "Vibrations", "Vibration", 110);
   settings->sounds = AddToggle(scene, settingsPanel, "Sounds", "Sounds", -10);
   settings->music = AddToggle(scene, settingsPanel, "Music", "Music", -130);
   Button* closeSettings = AddButton(scene, settingsPanel, "Close", "DONE", "button_blue", {0.5f, 0},
-                                    {0, 80}, {300, 100});
+                                    {0, 70}, {300, 96});
   // The pause panel's help control (how to play) is added with the tutorial.
   SceneObject* pausePanel = AddPanel(scene, o, "Pause Panel", {560, 660});
+  MakeOverlay(pausePanel);
   AddText(scene, pausePanel, "Heading", "PAUSED", {0.5f, 1}, {0, -80}, 56);
   Button* resume = AddButton(scene, pausePanel, "Resume Button", "RESUME", "button_green",
-                             {0.5f, 0.5f}, {0, 30});
+                             {0.5f, 0.5f}, {0, -20});
   Button* toMenu = AddButton(scene, pausePanel, "Main Menu Button", "MAIN MENU", "button_grey",
-                             {0.5f, 0.5f}, {0, -120});
+                             {0.5f, 0.5f}, {0, -165});
   menu.pausePanel = pausePanel;
   SceneObject* credits = scene.CreateObject("Credits", o);
   Stretch(credits);
   AddText(scene, credits, "Line", "Tap to launch. Every door pays 40.", {0.5f, 0}, {0, 440}, 30,
           kSoftInk);
   SceneObject* bestPanel = AddPanel(scene, o, "Best Score Panel", {480, 420});
+  MakeOverlay(bestPanel);
   AddText(scene, bestPanel, "Best Score Text", "0", {0.5f, 0.5f}, {0, 30}, 96);  // first child
   AddText(scene, bestPanel, "Heading", "BEST SCORE", {0.5f, 1}, {0, -70}, 44, kSoftInk);
   Button* closeBest =
       AddButton(scene, bestPanel, "Close", "OK", "button_blue", {0.5f, 0}, {0, 80}, {240, 100});
   SceneObject* gift = scene.CreateObject("Gift Panel", o);
   Stretch(gift);
+  MakeOverlay(gift);
   mm->panels = {backdrop, settingsPanel, pausePanel, credits, bestPanel, gift};
 
   // Bindings. The play control also brings up the pause control and the stage bar, which the
@@ -516,10 +527,13 @@ LoseScreen* BuildLoseScreen(Scene& scene, SceneObject* canvas, const Hud& hud,
   SceneObject* o = scene.CreateObject("Lose Screen", canvas);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.55f);
   auto* lose = o->AddComponent<LoseScreen>();
-  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 520});
-  lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -110}, 64);
+  SceneObject* panel = AddPanel(scene, o, "Panel", {600, 560});
+  lose->loseText = AddText(scene, panel, "Lose Text", "You Lose! :(", {0.5f, 1}, {0, -105}, 64);
+  // What the run reached, written by the scene's RunFeedback.
+  AddText(scene, panel, "Summary", "", {0.5f, 1}, {0, -180}, 32, kSoftInk, 540);
   Button* watch = AddButton(scene, panel, "Watch Video Button", "\u25B6 CONTINUE", "button_blue",
                             {0.5f, 0.5f}, {0, 0});
   AddText(scene, watch->gameObject(), "Hint", "Watch a short video to play on", {0.5f, 0}, {0, -40},
@@ -610,6 +624,24 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
                           analytics.attribution);
   game.rewards = BuildRewards(scene, mm->gameObject(), mm->panels[0], mm->panels[5], data,
                               analytics.attribution);
+  // The daily event's bonus: a run with double hits, started from the event's panel.
+  auto* doubleHits = scene.CreateObject("Double Hits", canvasObject)->AddComponent<DoubleHits>();
+  doubleHits->menu = mm;
+  doubleHits->rooms = game.roomMan;
+  doubleHits->badge = hud.doubleHitsBadge;
+  Button* play = menu.play;
+  game.rewards.eventPlay->onClick.AddListener([doubleHits, play] {
+    doubleHits->Arm();
+    play->onClick.Invoke();
+  });
+  game.doubleHits = doubleHits;
+  auto* feedback = scene.CreateObject("Run Feedback", canvasObject)->AddComponent<RunFeedback>();
+  feedback->menu = mm;
+  feedback->audio = audio;
+  feedback->summary =
+      game.loseScreen->gameObject()->FindChild("Panel/Summary")->GetComponent<Text>();
+  feedback->hitText = hitText;
+  feedback->winningScreen = game.winningScreen->gameObject();
   BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
                        data, analytics.attribution);
 

@@ -17,6 +17,7 @@ class AudioMixer;
 class BossPool;
 class Button;
 class CharacterIconPool;
+class DoubleHits;
 class LoseScreen;
 class MainMenu;
 class PlayerPool;
@@ -43,6 +44,7 @@ struct GameObjects {
   CharacterIconPool* catalogue = nullptr;
   ShellObjects shell;
   RewardObjects rewards;
+  DoubleHits* doubleHits = nullptr;  // the daily event's bonus
   // Set by the program's assembly, after the scene is built.
   TestAdMediation* ads = nullptr;
   TestStore* store = nullptr;

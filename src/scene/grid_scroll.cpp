@@ -26,6 +26,20 @@ void GridScroll::ScrollBy(int rows) {
   firstRow = std::clamp(firstRow + rows, 0, std::max(0, RowCount() - visibleRows));
 }
 
+void GridScroll::DragBy(float pixels) {
+  const float pitch = cell.y + spacing.y;
+  dragged_ += pixels;
+  // Content dragged up brings the rows below into view.
+  while (dragged_ >= pitch / 2) {
+    ScrollBy(1);
+    dragged_ -= pitch;
+  }
+  while (dragged_ <= -pitch / 2) {
+    ScrollBy(-1);
+    dragged_ += pitch;
+  }
+}
+
 void GridScroll::Update() {
   const auto& children = gameObject()->children();
   const float pitchX = cell.x + spacing.x, pitchY = cell.y + spacing.y;

@@ -17,10 +17,13 @@ class GridScroll : public Component {
   int firstRow = 0;  // the top row in view
 
   void ScrollBy(int rows);  // clamped to the rows there are
+  // A drag or wheel of `pixels` (up positive): a row for each row pitch gathered.
+  void DragBy(float pixels);
   void Update() override;
 
  private:
   int RowCount() const;
+  float dragged_ = 0.0f;  // pixels gathered towards the next row
 };
 
 }  // namespace rotunda

@@ -54,9 +54,10 @@ void BuildDailyReward(Scene& scene, SceneObject* menu, const SceneValue& data,
 
   SceneObject* panel = AddPanel(scene, menu, "Daily Reward Panel", {520, 420});
   panel->SetActive(false);
+  MakeOverlay(panel);
   AddText(scene, panel, "Heading", "DAILY REWARD", {0.5f, 1}, {0, -80}, 48);
   daily->rewardText =
-      AddText(scene, panel, "Reward Text", "", {0.5f, 0.5f}, {0, 10}, 34, kInk, 460);
+      AllowLines(AddText(scene, panel, "Reward Text", "", {0.5f, 0.5f}, {0, 10}, 34, kInk, 460), 2);
   daily->rewardPanel = panel;
   rewards.closeDailyPanel =
       AddButton(scene, panel, "Close", "OK", "button_green", {0.5f, 0}, {0, 80}, {240, 100});
@@ -76,8 +77,10 @@ void BuildGift(Scene& scene, SceneObject* menu, SceneObject* backdrop, SceneObje
   gift->uGiftIconSprite = "icon_gift";
 
   // The gift panel (panels[5]) shows over the backdrop (panels[0]) what the gift paid.
-  SceneObject* card = AddPanel(scene, giftPanel, "Gift Card", {520, 420});
-  gift->wowText = AddText(scene, card, "Wow Text", "", {0.5f, 0.5f}, {0, 40}, 36, kInk, 480);
+  SceneObject* card = AddPanel(scene, giftPanel, "Gift Card", {520, 460});
+  AddText(scene, card, "Heading", "YOUR GIFT", {0.5f, 1}, {0, -70}, 48);
+  gift->wowText =
+      AllowLines(AddText(scene, card, "Wow Text", "", {0.5f, 0.5f}, {0, 40}, 36, kInk, 460), 3);
   rewards.closeGiftPanel =
       AddButton(scene, card, "Close", "OK", "button_green", {0.5f, 0}, {0, 80}, {240, 100});
   rewards.closeGiftPanel->onClick.AddListener([backdrop, giftPanel] {
@@ -92,9 +95,10 @@ void BuildDailyEvent(Scene& scene, SceneObject* menu, const SceneValue& data,
                      RewardObjects& rewards) {
   const SceneValue entry = data.At("dailyEvent");
   Button* button = AddButton(scene, menu, "Daily Event Button", "", "button_grey", {0.5f, 1},
-                             {0, -300}, {460, 70});
+                             {0, -300}, {460, 92});
   Text* label = button->gameObject()->GetChild(0)->GetComponent<Text>();
-  label->fontSize = 24;
+  label->fontSize = 26;
+  AllowLines(label, 2);  // "Event Started!" and the time left
   auto* event = button->gameObject()->AddComponent<DailyEvent>();
   event->timerButton = button;
   event->timeLabel = label;
@@ -105,6 +109,27 @@ void BuildDailyEvent(Scene& scene, SceneObject* menu, const SceneValue& data,
       throw SceneDataError(entry.path() + ": \"" + *text +
                            "\" is not a time of day of the form hh:mm:ss");
   rewards.event = event;
+
+  // What the event gives: the button, pressable only during the window, opens it.
+  SceneObject* panel = AddPanel(scene, menu, "Daily Event Panel", {560, 520});
+  panel->SetActive(false);
+  MakeOverlay(panel);
+  AddText(scene, panel, "Heading", "DAILY EVENT", {0.5f, 1}, {0, -75}, 48);
+  AddText(scene, panel, "Bonus", "DOUBLE HITS", {0.5f, 1}, {0, -150}, 40, Color::Hex(0xffd23f),
+          480);
+  AllowLines(AddText(scene, panel, "Line",
+                     "While the event runs, every hit\nof a run started here counts twice:\n"
+                     "doors break in half the hits.",
+                     {0.5f, 0.5f}, {0, 0}, 28, kSoftInk, 470),
+             3);
+  rewards.eventPlay = AddButton(scene, panel, "Play Button", "PLAY  2\u00D7", "button_green",
+                                {0.5f, 0}, {-110, 85}, {260, 100});
+  rewards.closeEventPanel =
+      AddButton(scene, panel, "Close", "LATER", "button_grey", {0.5f, 0}, {140, 85}, {200, 100});
+  rewards.closeEventPanel->onClick.AddListener([panel] { panel->SetActive(false); });
+  rewards.eventPlay->onClick.AddListener([panel] { panel->SetActive(false); });
+  button->onClick.AddListener([panel] { panel->SetActive(true); });
+  rewards.eventPanel = panel;
 }
 
 }  // namespace

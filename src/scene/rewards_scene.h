@@ -21,6 +21,9 @@ struct RewardObjects {
   Button* giftButton = nullptr;
   Button* closeGiftPanel = nullptr;
   DailyEvent* event = nullptr;
+  SceneObject* eventPanel = nullptr;  // what the event gives, opened by the event's button
+  Button* eventPlay = nullptr;        // starts a run with the event's bonus (bound by the scene)
+  Button* closeEventPanel = nullptr;
 };
 
 // `menu` carries the controls; `backdrop` and `giftPanel` are MainMenu::panels[0] and [5].

@@ -24,6 +24,7 @@ void BuildPolicyScreen(Scene& scene, SceneObject* canvas, SceneObject* tutorials
                        ShellObjects& shell) {
   SceneObject* o = scene.CreateObject("Privacy Policy Screen", canvas);
   Stretch(o);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x161b2e);
   SceneObject* panel = AddPanel(scene, o, "Policy", {620, 760});
   auto* policy = panel->AddComponent<PrivacyPolicy>();
@@ -36,7 +37,12 @@ void BuildPolicyScreen(Scene& scene, SceneObject* canvas, SceneObject* tutorials
   AddText(scene, panel, "Privacy", "No name, no e-mail.", {0.5f, 1}, {0, -340}, 30, kSoftInk, 560);
   Button* link = AddButton(scene, panel, "Policy Link", "THE POLICY", "button_blue", {0.5f, 0},
                            {0, 250}, {420, 110});
-  link->onClick.AddListener([policy] { policy->OpenLink(); });
+  // Said on screen when no browser opens: the press is never lost.
+  Text* linkNote =
+      AddText(scene, panel, "Link Note", "", {0.5f, 0}, {0, 330}, 26, Color::Hex(0xffb4a8), 560);
+  link->onClick.AddListener([policy, linkNote] {
+    linkNote->text = policy->OpenLink() ? "" : "No browser could be opened on this device";
+  });
   shell.acceptPolicy = AddButton(scene, panel, "Accept Button", "ACCEPT", "button_green", {0.5f, 0},
                                  {0, 110}, {420, 120});
   shell.acceptPolicy->onClick.AddListener([policy] { policy->AcceptPolicy(); });
@@ -57,10 +63,13 @@ Tutorials* BuildTutorial(Scene& scene, SceneObject* canvas, ShellObjects& shell)
   holder->SetActive(false);
   auto* tutorials = holder->AddComponent<Tutorials>();
 
-  tutorials->tutorialsBG = AddBackdrop(scene, canvas, "Tutorial Background", 0.75f);
+  // The tutorial's panel dims what lies beneath it; the background is only its switch.
+  tutorials->tutorialsBG = scene.CreateObject("Tutorial Background", canvas);
+  Stretch(tutorials->tutorialsBG);
   tutorials->tutorialsBG->SetActive(false);
   SceneObject* view = AddPanel(scene, canvas, "Tutorial", {640, 900});
   view->SetActive(false);
+  MakeOverlay(view, 0.75f);
   tutorials->tutorials = view;
   AddText(scene, view, "Heading", "HOW TO PLAY", {0.5f, 1}, {0, -80}, 56);
   const TutorialLine lines[] = {
@@ -83,7 +92,12 @@ Tutorials* BuildTutorial(Scene& scene, SceneObject* canvas, ShellObjects& shell)
   shell.closeTutorial->onClick.AddListener([tutorials] { tutorials->CloseTutorials(); });
   Button* policy = AddButton(scene, view, "Privacy Link", "Privacy policy", "button_grey",
                              {0.5f, 0}, {0, 70}, {300, 80});
-  policy->onClick.AddListener([tutorials] { tutorials->OpenPrivacyPolicyLink(); });
+  Text* linkNote =
+      AddText(scene, view, "Link Note", "", {0.5f, 0}, {0, 128}, 24, Color::Hex(0xffb4a8), 560);
+  policy->onClick.AddListener([tutorials, linkNote] {
+    linkNote->text =
+        tutorials->OpenPrivacyPolicyLink() ? "" : "No browser could be opened on this device";
+  });
   shell.tutorial = view;
   return tutorials;
 }
@@ -155,6 +169,7 @@ void BuildShop(Scene& scene, SceneObject* menu, const SceneValue& data,
   SceneObject* o = scene.CreateObject("Shop", menu);
   Stretch(o);
   o->SetActive(false);
+  MakeOverlay(o, 0.0f);
   AddBackdrop(scene, o, "Backdrop", 0.6f);
   SceneObject* panel = AddPanel(scene, o, "Shop Panel", {600, 340.0f + 150.0f * rows});
   panel->AddComponent<ShopPanel>();
@@ -211,10 +226,9 @@ ShellObjects BuildShell(Scene& scene, SceneObject* canvas, SceneObject* menu,
   Button* help = AddIcon(scene, menu, "Help Button", "icon_help", {0, 1}, {70, -305});
   help->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
   Button* pauseHelp = AddButton(scene, pausePanel, "How To Play Button", "HOW TO PLAY",
-                                "button_blue", {0.5f, 0.5f}, {0, 180}, {400, 110});
+                                "button_blue", {0.5f, 0.5f}, {0, 120}, {400, 110});
   pauseHelp->onClick.AddListener([tutorials] { tutorials->OpenTurorials(); });
 
-  // Last among the menu's controls, so that the open shop covers them all.
   BuildShop(scene, menu, data, attribution, shell);
   BuildPolicyScreen(scene, canvas, tutorials->gameObject(), shell);
   return shell;

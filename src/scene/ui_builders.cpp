@@ -37,12 +37,18 @@ Text* AddText(Scene& scene, SceneObject* parent, const char* name, std::string t
   return t;
 }
 
+Text* AllowLines(Text* text, int lines) {
+  text->GetComponent<RectTransform>()->sizeDelta.y = text->fontSize * (1.2f * lines + 0.3f);
+  return text;
+}
+
 Button* AddButton(Scene& scene, SceneObject* parent, const char* name, const std::string& label,
                   const char* picture, Vec2 anchor, Vec2 position, Vec2 size) {
   SceneObject* o = scene.CreateObject(name, parent);
   Place(o, anchor, position, size);
   AddImage(o, picture);
-  AddText(scene, o, "Label", label, {0.5f, 0.5f}, {0, 0}, size.y * 0.36f, kDarkInk, size.x);
+  // The label keeps clear of the pill's rounded ends.
+  AddText(scene, o, "Label", label, {0.5f, 0.5f}, {0, 0}, size.y * 0.36f, kDarkInk, size.x * 0.8f);
   return o->AddComponent<Button>();
 }
 
@@ -66,6 +72,18 @@ SceneObject* AddPanel(Scene& scene, SceneObject* parent, const char* name, Vec2 
   Place(o, {0.5f, 0.5f}, {0, 0}, size);
   AddImage(o, "panel")->raycastTarget = true;
   return o;
+}
+
+Overlay* MakeOverlay(SceneObject* o, float dim) {
+  auto* overlay = o->AddComponent<Overlay>();
+  overlay->dim = dim;
+  return overlay;
+}
+
+void AddTracker(SceneObject* o, std::string event, std::vector<TrackedParameter> parameters) {
+  auto* tracker = o->AddComponent<SdkEventTracker>();
+  tracker->eventName = std::move(event);
+  tracker->parameters = std::move(parameters);
 }
 
 AnimationClip Clip(float length, bool loop, std::vector<AnimationTrack> tracks) {

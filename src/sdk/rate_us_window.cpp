@@ -189,11 +189,14 @@ struct RateUsWindow::State {
   int lit = 0;          // stars lit, 0..5
   float rating = 0.0f;  // the last rating, 0 before a pick
   Offer offer = Offer::None;
+  bool linkFailed = false;  // the last link chosen opened nothing
+  DialogLook look;
   Widgets widgets;
 
   void Show() {
     if (shown) return;
     shown = true;
+    linkFailed = false;
     Sync();
   }
   void Hide() {
@@ -209,6 +212,7 @@ struct RateUsWindow::State {
       return;
     }
     shown = true;
+    linkFailed = false;
     lit = n + 1;
     rating = static_cast<float>(n + 1) * 0.5f;
     offer = rating >= settings.minimumForReview ? Offer::Review : Offer::WriteToUs;
@@ -225,6 +229,8 @@ struct RateUsWindow::State {
       Hide();
       return;
     }
+    linkFailed = true;  // said on screen until the next choice
+    Sync();
     log.Warning(std::string("rate us: could not open ") + what + " \"" + url +
                 "\": no browser or mail program started; check " + setting +
                 " and the desktop's default applications");
@@ -239,7 +245,7 @@ struct RateUsWindow::State {
   void Build(Scene& scene);
   SceneObject* BuildPanel(Scene& scene, SceneObject* window);
   Button* BuildAction(Scene& scene, SceneObject* panel, const char* name, const char* label,
-                      Vec2 position, Vec2 size, Color fill, Color ink);
+                      Vec2 position, Vec2 size, Color fill, Color ink, const std::string& picture);
   // Brings the widgets in line with the state.
   void Sync() {
     Widgets& w = widgets;
@@ -253,7 +259,8 @@ struct RateUsWindow::State {
     }
     SetShown(*w.review, offer == Offer::Review);
     SetShown(*w.writeToUs, offer == Offer::WriteToUs);
-    w.verdict->text = offer == Offer::Review      ? "Thank you! Rate us in the store?"
+    w.verdict->text = linkFailed                  ? "No browser could be opened on this device"
+                      : offer == Offer::Review    ? "Thank you! Rate us in the store?"
                       : offer == Offer::WriteToUs ? "Tell us how to make it better"
                                                   : "Tap a star to rate the game";
   }
@@ -290,7 +297,7 @@ void RateUsWindow::State::Build(Scene& scene) {
 
 SceneObject* RateUsWindow::State::BuildPanel(Scene& scene, SceneObject* window) {
   SceneObject* panel = MakeWidget(scene, window, "Panel", {0.5f, 0.5f}, {0, 0}, {640, 720});
-  AddRect(panel, kPanel);
+  DialogLook::Dress(AddRect(panel, kPanel), look.panel);
   AddTextLine(scene, panel, "Title", "Enjoying Rotunda?", {0, 270}, 52, kWhite);
   widgets.verdict = AddTextLine(scene, panel, "Verdict", "", {0, 180}, 28, kDim);
 
@@ -299,6 +306,7 @@ SceneObject* RateUsWindow::State::BuildPanel(Scene& scene, SceneObject* window) 
     SceneObject* star = MakeWidget(scene, panel, "Star " + std::to_string(i + 1), {0.5f, 0.5f},
                                    {x, kStarsY}, {kStarSize, kStarSize});
     widgets.slots[i] = AddRect(star, kUnlitSlot);
+    DialogLook::Dress(widgets.slots[i], look.slot);  // Sync still tints it lit or unlit
     widgets.glyphs[i] = AddLabel(star, kUnlitGlyph, 80, kDim);
     widgets.stars[i] = star->AddComponent<Button>();
     widgets.stars[i]->onClick.AddListener([this, i] { Pick(i); });
@@ -306,30 +314,32 @@ SceneObject* RateUsWindow::State::BuildPanel(Scene& scene, SceneObject* window) 
 
   // The two offers share a place: only one is ever shown.
   widgets.review = BuildAction(scene, panel, "Review Button", "Rate us in the store", {0, -90},
-                               {480, 110}, kGold, kInkDark);
+                               {480, 110}, kGold, kInkDark, look.primary);
   widgets.review->onClick.AddListener([this] { Review(); });
   widgets.writeToUs = BuildAction(scene, panel, "Write To Us Button", "Write to us", {0, -90},
-                                  {480, 110}, kMail, kInkDark);
+                                  {480, 110}, kMail, kInkDark, look.primary);
   widgets.writeToUs->onClick.AddListener([this] { WriteToUs(); });
-  widgets.close =
-      BuildAction(scene, panel, "Close Button", "Not now", {0, -260}, {300, 96}, kQuiet, kWhite);
+  widgets.close = BuildAction(scene, panel, "Close Button", "Not now", {0, -260}, {300, 96}, kQuiet,
+                              look.secondary.empty() ? kWhite : kInkDark, look.secondary);
   widgets.close->onClick.AddListener([this] { Hide(); });
   return panel;
 }
 
 Button* RateUsWindow::State::BuildAction(Scene& scene, SceneObject* panel, const char* name,
                                          const char* label, Vec2 position, Vec2 size, Color fill,
-                                         Color ink) {
+                                         Color ink, const std::string& picture) {
   SceneObject* o = MakeWidget(scene, panel, name, {0.5f, 0.5f}, position, size);
-  AddRect(o, fill);
+  DialogLook::Dress(AddRect(o, fill), picture);
   AddLabel(o, label, 38, ink);
   return o->AddComponent<Button>();
 }
 
 // --- The dialog's operations ------------------------------------------------------------------
 
-RateUsWindow::RateUsWindow(Log& log, Device& device, RateUsSettings settings)
-    : state_(std::make_unique<State>(*this, log, device, std::move(settings))) {}
+RateUsWindow::RateUsWindow(Log& log, Device& device, RateUsSettings settings, DialogLook look)
+    : state_(std::make_unique<State>(*this, log, device, std::move(settings))) {
+  state_->look = std::move(look);
+}
 
 RateUsWindow::~RateUsWindow() {
   // The scene may run on without the dialog: nothing of it may call back in.

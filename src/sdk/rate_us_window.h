@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/rate_us.h"
+#include "sdk/dialog_look.h"
 
 namespace rotunda {
 
@@ -51,7 +52,7 @@ class RateUsWindow : public RateUsDialog {
   static constexpr int kStarCount = 5;
 
   // `log` and `device` must outlive the dialog.
-  RateUsWindow(Log& log, Device& device, RateUsSettings settings);
+  RateUsWindow(Log& log, Device& device, RateUsSettings settings, DialogLook look = {});
   ~RateUsWindow() override;
 
   // Makes the window in `scene`, hidden, on a canvas over the game's. Called once by the

@@ -40,8 +40,10 @@ struct TestAdSettings {
   enum class Failure { None, NoFill, LoadFailure, ShowFailure };
   enum class AutoClose { Never, AtEnd, Early };
 
-  double fillRate = 1.0;            // ads.fillRate: chance 0..1 that a load fills
-  double loadDelay = 1.0;           // ads.loadDelay: seconds from a load to its outcome
+  double fillRate = 1.0;  // ads.fillRate: chance 0..1 that a load fills
+  // ads.loadDelay: seconds from a load to its outcome; an ad network on a good connection fills
+  // in a few hundred milliseconds, in time for the launch interstitial half a second in
+  double loadDelay = 0.3;
   double videoLength = 15.0;        // ads.videoLength: seconds of a rewarded video
   double interstitialLength = 5.0;  // ads.interstitialLength: seconds of an interstitial
   Failure failure = Failure::None;  // ads.failure: "none", "noFill", "loadFailure", "showFailure"

@@ -101,6 +101,8 @@ struct TestStore::State {
   // What the open dialog asks: confirm a known product, or only close (unknown, failed).
   enum class Phase { Confirm, UnknownProduct, Failed };
 
+  DialogLook look;
+
   struct Dialog {
     PurchaseButton* button = nullptr;  // not owned; the scene owns it
     std::string productId;             // as it was at the press
@@ -276,8 +278,9 @@ SceneObject* TestStore::State::BuildDialog(Scene& scene, SceneObject* canvas) {
   AddRect(dialogObject, Color::Hex(0x000000, 0.6f))->raycastTarget = true;
 
   SceneObject* panel = MakeWidget(scene, dialogObject, "Panel", {0.5f, 0.5f}, {0, 0}, {600, 640});
-  AddRect(panel, Color::Hex(0x1d2233));
-  AddRect(MakeWidget(scene, panel, "Edge", {0.5f, 1.0f}, {0, -4}, {600, 8}), kGold);
+  DialogLook::Dress(AddRect(panel, Color::Hex(0x1d2233)), look.panel);
+  if (look.panel.empty())
+    AddRect(MakeWidget(scene, panel, "Edge", {0.5f, 1.0f}, {0, -4}, {600, 8}), kGold);
   AddTextLine(scene, panel, "Heading", "Test store", 250, 48, kWhite);
   AddTextLine(scene, panel, "Note", "No money is charged", 190, 28, kDim);
   widgets.product = AddTextLine(scene, panel, "Product", "", 80, kProductSize, kWhite);
@@ -286,15 +289,15 @@ SceneObject* TestStore::State::BuildDialog(Scene& scene, SceneObject* canvas) {
 
   SceneObject* buy = MakeWidget(scene, panel, "Buy Button", {0.5f, 0.5f},
                                 {-kControlOffset, kControlsY}, {kControlWidth, kControlHeight});
-  AddRect(buy, Color::Hex(0x5cb85c));
+  DialogLook::Dress(AddRect(buy, Color::Hex(0x5cb85c)), look.primary);
   AddLabel(buy, "Buy", 44, kInkDark);
   widgets.confirm = buy->AddComponent<Button>();
   widgets.confirm->onClick.AddListener([this] { Confirm(); });
 
   SceneObject* cancel = MakeWidget(scene, panel, "Cancel Button", {0.5f, 0.5f},
                                    {kControlOffset, kControlsY}, {kControlWidth, kControlHeight});
-  AddRect(cancel, Color::Hex(0x4a5270));
-  widgets.cancelLabel = AddLabel(cancel, "Cancel", 44, kWhite);
+  DialogLook::Dress(AddRect(cancel, Color::Hex(0x4a5270)), look.secondary);
+  widgets.cancelLabel = AddLabel(cancel, "Cancel", 44, look.secondary.empty() ? kWhite : kInkDark);
   widgets.cancelRect = cancel->GetComponent<RectTransform>();
   widgets.cancel = cancel->AddComponent<Button>();
   widgets.cancel->onClick.AddListener([this] { CancelOrClose(); });
@@ -319,8 +322,10 @@ void TestStore::State::HookPurchaseButtons(Scene& scene) {
 
 // --- The store's operations -------------------------------------------------------------------
 
-TestStore::TestStore(Log& log, std::vector<StoreProduct> catalogue, TestStoreSettings settings)
+TestStore::TestStore(Log& log, std::vector<StoreProduct> catalogue, TestStoreSettings settings,
+                     DialogLook look)
     : state_(std::make_unique<State>(log, std::move(catalogue), settings)) {
+  state_->look = std::move(look);
   state_->WarnOfDuplicates();
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/dialog_look.h"
+
 namespace rotunda {
 
 class Button;
@@ -47,7 +49,8 @@ class TestStore {
   static constexpr float kCanvasPlaneDistance = 1.0f;
 
   // `log` must outlive the store.
-  TestStore(Log& log, std::vector<StoreProduct> catalogue, TestStoreSettings settings);
+  TestStore(Log& log, std::vector<StoreProduct> catalogue, TestStoreSettings settings,
+            DialogLook look = {});
   ~TestStore();
 
   // Makes the dialog in `scene` (on a canvas over the game's, under the test advertisements) and

@@ -16,6 +16,7 @@
 
 #include "engine/curl_web_requests.h"
 #include "engine/engine.h"
+#include "engine/json_remote_settings.h"
 #include "engine/sqlite_preferences.h"
 #include "engine/store_copy.h"
 #include "game/combat/player.h"
@@ -85,6 +86,15 @@ void CheckRemoteSettings(const fs::path& file, const fs::path& bundled) {
                             KindOf(value) + "; expected " + KindOf(*it) + ", as in " +
                             bundled.string());
   }
+  // The game refuses a file with a value out of its range, and the sweep would measure defaults.
+  struct FirstProblem : Log {
+    std::string line;
+    void Write(LogLevel level, std::string_view text) override {
+      if (level >= LogLevel::Warning && line.empty()) line = text;
+    }
+  } problem;
+  if (JsonRemoteSettings::FromText(ReadFile(file), file.string(), problem)->source().empty())
+    throw SimulationError("--remote-settings: " + problem.line);
 }
 
 // "<index><pool>" of a pool of the roster in scene.json, e.g. "3Rare"; "" when good, else why.

@@ -10,6 +10,9 @@
 #include <limits>
 #include <random>
 
+#include "engine/json_remote_settings.h"
+#include "platform/log.h"
+
 namespace rotunda::sim {
 namespace {
 
@@ -144,6 +147,23 @@ double Objective(unsigned n, const double* x, double* gradient, void* data) {
   }
 }
 
+// The game refuses a remote value outside its range; a bound it would refuse is refused here,
+// before any candidate plays, with the game's own words.
+class RangeLog : public Log {
+ public:
+  void Write(LogLevel level, std::string_view line) override {
+    if (level >= LogLevel::Warning) lines += std::string(line) + " ";
+  }
+  std::string lines;
+};
+
+void CheckBound(json settings, const TuningRange& range, double bound, const std::string& at) {
+  settings[range.key] = range.whole ? json(std::llround(bound)) : json(bound);
+  RangeLog log;
+  if (JsonRemoteSettings::FromText(settings.dump(), "the tuning range", log)->source().empty())
+    throw TuningError(at + "the game refuses " + json(bound).dump() + ": " + log.lines);
+}
+
 }  // namespace
 
 Target ReadTarget(const fs::path& file, const fs::path& bundled) {
@@ -182,6 +202,8 @@ Target ReadTarget(const fs::path& file, const fs::path& bundled) {
       throw TuningError(at + "expected [low, high] with low < high, found " + range.dump());
     target.ranges.push_back(
         {key, range[0].get<double>(), range[1].get<double>(), settings[key].is_number_integer()});
+    for (const double bound : {target.ranges.back().low, target.ranges.back().high})
+      CheckBound(settings, target.ranges.back(), bound, at);
   }
 
   if (!root.contains("target") || !root["target"].is_object() || root["target"].empty())

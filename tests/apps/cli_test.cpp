@@ -55,6 +55,12 @@ TEST(CommandLine, BadArgumentsFailWithStatusTwoAndSayWhich) {
       {"--settings /no/such/settings.json", "/no/such/settings.json"},
       {"--ca-file /no/such/ca.pem", "/no/such/ca.pem"},
       {"--time-url", "--time-url"},
+      // Values past their type's range or not numbers at all, which a lax conversion lets by.
+      {"--frame-time nan", "--frame-time"},
+      {"--frame-time inf", "--frame-time"},
+      {"--seed 18446744073709551616", "--seed"},
+      {"--frames 99999999999999999999", "--frames"},
+      {"--frames 1.5", "--frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -94,10 +100,39 @@ TEST(CommandLine, HeadlessRunWritesReportAndScreenshot) {
   fs::remove_all(dir);
 }
 
+TEST(CommandLine, TheTerminalShowsWarningsAndErrorsUnlessVerboseAndTheLogKeepsEveryLine) {
+  const fs::path dir = TempDir("verbose");
+  // Windowed runs take the same setting; headless is what a test machine has.
+  const std::string args = "--headless --frames 30 --data-dir " + (dir / "data").string();
+  const auto infoLines = [](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find(" info "); at != std::string::npos;
+         at = text.find(" info ", at + 1))
+      ++n;
+    return n;
+  };
+  {
+    const Result plain = RunGame(args);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(infoLines(plain.output), 0) << plain.output;
+    EXPECT_NE(plain.output.find(" error "), std::string::npos) << "errors still show";
+    std::ifstream log(dir / "data" / "rotunda.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_GT(infoLines(logged), 5);
+    const Result verbose = RunGame("--verbose " + args);
+    ASSERT_EQ(verbose.status, 0) << verbose.output;
+    EXPECT_GT(infoLines(verbose.output), 5);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere) {
   const fs::path dir = TempDir("settings");
   const fs::path badFile = dir / "bad.json";
   std::ofstream(badFile) << "{\"web\": {\"timeout\": }}";
+  // Read by a component as the scene loads, after the engine has started.
+  const fs::path wrongType = dir / "wrong-type.json";
+  std::ofstream(wrongType) << R"({"ads": {"appKey": ["0badc0de"]}})";
   struct Case {
     std::string environment;  // before the program, as for env(1)
     std::string args;
@@ -107,6 +142,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
       {"", "--set web.timeout=ten", {"web.timeout", "--set", "ten"}},
       {"ROTUNDA_WEB_TIMEOUT=abc", "", {"web.timeout", "ROTUNDA_WEB_TIMEOUT"}},
       {"", "--settings " + badFile.string(), {badFile.string() + ":1:21"}},
+      {"", "--settings " + wrongType.string(), {"ads.appKey", wrongType.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + c.args);
@@ -116,6 +152,7 @@ TEST(CommandLine, ASettingThatCannotBeUsedStopsTheStartWithStatusOneAndSaysWhere
     EXPECT_EQ(r.status, 1) << r.output;
     for (const std::string& mention : c.mentions)
       EXPECT_NE(r.output.find(mention), std::string::npos) << mention << " in: " << r.output;
+    EXPECT_EQ(r.output.find("0badc0de"), std::string::npos) << "a secret shown: " << r.output;
   }
   fs::remove_all(dir);
 }

@@ -428,6 +428,37 @@ TEST_F(DamagedStoreTest, AFullDiskKeepsEveryStoredValueAndThePlayersBalance) {
   EXPECT_TRUE(sawCommitFail) << "no case opened the store and then failed a commit";
 }
 
+// A first start on a full disk once left device-id at 0 bytes, and the next start made a new
+// identity over it. Whole or absent, never empty or half.
+TEST_F(DamagedStoreTest, AFullDiskLeavesTheDeviceIdWholeOrAbsent) {
+  for (const int freeKb : {0, 4}) {
+    SCOPED_TRACE(std::to_string(freeKb) + " KB free");
+    ++casesTried;
+    const fs::path source = CopyOfPrepared();
+    fs::remove(source / "device-id");
+    const fs::path dataDir = folder / ("tmpfs-id-" + std::to_string(freeKb));
+    const fs::path out = folder / ("out-id-" + std::to_string(freeKb));
+    fs::create_directories(dataDir);
+    fs::create_directories(out);
+    const std::string dir = Quoted(dataDir.string());
+    const std::string wrapper = "mount -t tmpfs -o size=1m tmpfs " + dir + " || exit 97; cp -a " +
+                                Quoted((source / ".").string()) + " " + dir + "/ && " +
+                                "{ head -c 2m /dev/zero > " + dir + "/filler; truncate -s -" +
+                                std::to_string(freeKb) + "k " + dir + "/filler; } 2>/dev/null; " +
+                                "\"$@\"; status=$?; rm " + dir + "/filler; cp -a " + dir + "/. " +
+                                Quoted(out.string()) + "/; exit $status";
+    const GameRun run = RunGame(dataDir, folder.path(), wrapper);
+    SKIP_WHEN_MOUNT_REFUSED(run);
+    EXPECT_EQ(run.status, 0) << run.said;
+    const fs::path id = out / "device-id";
+    if (fs::exists(id)) {
+      const std::string text = ReadBytes(id);
+      EXPECT_EQ(text.size(), 33u) << "\"" << text << "\"";
+    }
+    EXPECT_FALSE(fs::exists(out / "device-id.tmp")) << "a temporary file left behind";
+  }
+}
+
 TEST_F(DamagedStoreTest, AReadOnlyPlaceLeavesTheStoreAsItWasAndPlaysFromItsValues) {
   struct Case {
     std::string name;

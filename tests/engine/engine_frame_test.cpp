@@ -3,6 +3,7 @@
 // animation's clip event and the end-of-frame commit, in that order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -34,7 +35,15 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
   options.quiet = true;
   options.environment = [](const std::string&) { return std::nullopt; };
-  options.afterCommit = [&log](const Preferences&) { log.push_back("commit"); };
+  // The store's writer commits off the frame: the frame hands it the press's write, marked with
+  // the frame's number.
+  std::atomic<std::int64_t> committedFrame{-1};
+  options.afterCommit = [&committedFrame](std::int64_t frame, const Preferences& committed) {
+    if (committed.GetInt("Pressed", 0) == 1) {
+      std::int64_t none = -1;
+      committedFrame.compare_exchange_strong(none, frame);
+    }
+  };
   Engine engine(options);
   Scene& scene = engine.scene();
 
@@ -81,7 +90,9 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
 
   EXPECT_EQ(log, (CallLog{"Ball.Start", "Box.Start", "Play.Press", "Ball.FixedUpdate",
                           "Box.FixedUpdate", "Ball.Collision:Box", "Box.Collision:Ball",
-                          "Ball.Update", "Box.Update", "Routine.Resumed", "Flash.End", "commit"}));
+                          "Ball.Update", "Box.Update", "Routine.Resumed", "Flash.End"}));
+  engine.EndScene();  // waits for the writer
+  EXPECT_EQ(committedFrame.load(), 1);
 }
 
 }  // namespace

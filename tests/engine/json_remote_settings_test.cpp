@@ -143,5 +143,60 @@ TEST(JsonRemoteSettingsTest, LoadSkipsMissingAndUnusableFilesForTheFirstGoodOne)
   }
 }
 
+TEST(JsonRemoteSettingsTest, AFileWithAKeyOutOfItsRangeIsRefusedWholeNamingTheKeyAndValue) {
+  struct Case {
+    std::string json;
+    const char* logged;  // "" when the file is used
+  };
+  const Case cases[] = {
+      {R"({"max_hits_of_door": -1e308})", R"(key "max_hits_of_door" is -1e+308)"},
+      {R"({"max_hits_of_door": 0})", R"(key "max_hits_of_door" is 0)"},
+      {R"({"max_hits_of_door": 1000.5})", R"(key "max_hits_of_door" is 1000.5)"},
+      {R"({"max_hits_of_door": "3"})", R"(key "max_hits_of_door" is a string)"},
+      {R"({"max_hits_of_door": null})", R"(key "max_hits_of_door" is a null)"},
+      {R"({"max_hits_of_door": 0.5, "max_hits_increment_after_boss": 0})", ""},
+      {R"({"max_hits_increment_after_boss": -1})", R"(key "max_hits_increment_after_boss" is -1)"},
+      {R"({"player_rare_speed": 2.5})", R"(key "player_rare_speed" is 2.5)"},
+      {R"({"player_rare_speed": 4000000000})", R"(key "player_rare_speed" is 4000000000)"},
+      {R"({"player_secret_shootingSpeed_increment": -5})",
+       R"(key "player_secret_shootingSpeed_increment" is -5)"},
+      {R"({"player_common_speed": 1000, "player_common_speed_increment": 100})", ""},
+      {R"({"room_spindle_speed": -80})", R"(key "room_spindle_speed" is -80)"},
+      {R"({"room_vortex_direction": 2})", R"(key "room_vortex_direction" is 2)"},
+      {R"({"room_vortex_hasBoss": 1})", R"(key "room_vortex_hasBoss" is 1)"},
+      {R"({"room_new_speed": 720, "room_new_direction": 1, "room_new_hasBoss": true})", ""},
+      {R"({"a key the game does not read": -1e308})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    RecordingLog log;
+    const auto settings = JsonRemoteSettings::FromText(c.json, "fetched.json", log);
+    if (*c.logged == '\0') {
+      EXPECT_EQ(settings->source(), "fetched.json");
+      EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+      continue;
+    }
+    EXPECT_EQ(settings->source(), "") << "none of its values are used";
+    EXPECT_FALSE(settings->HasKey("max_hits_of_door"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.Contains(c.logged)) << log.lines[0];
+    EXPECT_TRUE(log.Contains("fetched.json")) << log.lines[0];
+    EXPECT_TRUE(log.Contains("expected")) << "says what would do: " << log.lines[0];
+  }
+}
+
+TEST(JsonRemoteSettingsTest, AnOutOfRangeCacheGivesWayToTheBundledFileWhichPasses) {
+  TempFolder folder;
+  const fs::path cache = folder / "remote-settings.json";
+  WriteText(cache, R"({"max_hits_of_door": -1e308, "room_spindle_speed": 1e308})");
+  const fs::path bundled = fs::path(ROTUNDA_SOURCE_DATA_DIR) / "remote-settings.json";
+  RecordingLog log;
+  const auto settings = JsonRemoteSettings::Load({cache, bundled}, log);
+  EXPECT_EQ(settings->source(), bundled.string());
+  EXPECT_EQ(settings->GetFloat("max_hits_of_door", -1.0f), 3.0f);
+  ASSERT_EQ(log.lines.size(), 2u) << "one line per key out of range, none for the bundled file";
+  EXPECT_TRUE(log.Contains("\"room_spindle_speed\" is 1e+308"));
+}
+
 }  // namespace
 }  // namespace rotunda

@@ -221,6 +221,17 @@ TEST(LayeredSettingsTest, ABadSettingsFileIsAnErrorThatNamesItAndWhatIsWrong) {
        R"({"ads": {"fillRate": 1}, "ads.fillRate": 2})",
        false,
        {"\"ads.fillRate\" twice"}},
+      // Once a stack overflow in the flattening.
+      {"objects nested 20,000 deep",
+       [] {
+         std::string deep;
+         for (int i = 0; i < 20000; ++i) deep += "{\"a\": ";
+         deep += "1";
+         return deep + std::string(20000, '}');
+       }(),
+       false,
+       {"32 deep"}},
+      {"arrays nested 20,000 deep", "{\"a\": " + std::string(20000, '[') + "]", false, {"deep"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +248,30 @@ TEST(LayeredSettingsTest, ABadSettingsFileIsAnErrorThatNamesItAndWhatIsWrong) {
     EXPECT_NE(error.find(sources.file.string()), std::string::npos) << error;
     for (const std::string& mention : c.mentions)
       EXPECT_NE(error.find(mention), std::string::npos) << mention << " in: " << error;
+  }
+}
+
+TEST(LayeredSettingsTest, ASyntaxErrorSaysWhereButNeverQuotesTheFile) {
+  struct Case {
+    const char* content;
+    const char* mentions;  // the parser's words that stay
+  };
+  const Case cases[] = {
+      {R"({"attribution": {"developerKey": "k3y-s3cr3t" x}})", "1:47:"},
+      {R"({"attribution": {"developerKey": k3y-s3cr3t}})", "invalid literal"},
+      {"{\"ads\": {\"appKey\": \"k3y-s3cr3t\n\"}}", "control character"},
+      {R"({"ads": {"appKey": "k3y-s3cr3t)", "missing closing quote"},
+      {R"({"k3y-s3cr3t" x})", "expected ':'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    TempFolder folder;
+    SettingsSources sources;
+    sources.file = WriteFile(folder, c.content);
+    RecordingLog log;
+    const std::string error = ErrorOf([&] { LayeredSettings::Load(sources, log); });
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << error;
   }
 }
 

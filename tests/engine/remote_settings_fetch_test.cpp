@@ -38,6 +38,7 @@ class SettingsServer {
     Serve("/good", 200, R"({"source": "fetched", "max_hits_of_door": 9})");
     Serve("/malformed", 200, R"({"source": "fetched",)");
     Serve("/array", 200, R"(["source", "fetched"])");
+    Serve("/far", 200, R"({"source": "fetched", "max_hits_of_door": -1e308})");
     Serve("/fail", 500, R"({"source": "an error page"})");
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -111,6 +112,9 @@ TEST(RemoteSettingsFetchTest, AGoodReplyIsUsedAndCachedAndAnyOtherFallsBackInOne
       {"a good reply replaces the cache", server.Url("/good"), true, "fetched", ""},
       {"a malformed reply", server.Url("/malformed"), true, "cached", "the reply of"},
       {"a reply that is not an object", server.Url("/array"), false, "bundled", "holds array"},
+      {"a value out of its range", server.Url("/far"), true, "cached", "-1e+308"},
+      {"a value out of its range, no cache", server.Url("/far"), false, "bundled",
+       "\"max_hits_of_door\""},
       {"an error status", server.Url("/fail"), true, "cached", "HTTP status 500"},
       {"a refused connection", "http://127.0.0.1:1/", false, "bundled", "failed"},
       {"no answer in time", silent.Url(), true, "cached", "timed out"},

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
@@ -98,14 +101,28 @@ TEST_F(SqlitePreferencesTest, IntsAndTextsComeBackUnchangedAfterAReopen) {
   EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-TEST_F(SqlitePreferencesTest, AWriteReachesTheFileAtCommitFrameOrSaveAndNotBefore) {
+TEST_F(SqlitePreferencesTest, AWriteReachesTheFileOnceItsFrameIsCommittedOrAtSave) {
   auto store = Open();
+  std::mutex mutex;
+  std::condition_variable committed;
+  std::vector<std::pair<std::int64_t, std::int32_t>> frames;  // frame, its committed tokens
+  store->OnCommitted([&](std::int64_t frame, const Preferences& values) {
+    std::lock_guard lock(mutex);
+    frames.emplace_back(frame, values.GetInt("CurrentTokens"));
+    committed.notify_all();
+  });
   store->SetInt("CurrentTokens", 5);
   EXPECT_EQ(store->GetInt("CurrentTokens"), 5) << "a write is visible at once";
   EXPECT_FALSE(Open()->HasKey("CurrentTokens")) << "not on disk before the frame's commit";
 
-  store->CommitFrame();
-  EXPECT_EQ(Open()->GetInt("CurrentTokens"), 5);
+  EXPECT_TRUE(store->CommitFrame(7));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(
+        committed.wait_for(lock, std::chrono::seconds(10), [&] { return !frames.empty(); }));
+    EXPECT_EQ(frames.front(), std::make_pair(std::int64_t{7}, 5));
+  }
+  EXPECT_EQ(Open()->GetInt("CurrentTokens"), 5) << "on disk once the hook names its frame";
 
   store->SetString("PlayerGUID", "abc");
   store->Save();
@@ -117,13 +134,14 @@ TEST_F(SqlitePreferencesTest, AWriteReachesTheFileAtCommitFrameOrSaveAndNotBefor
 TEST_F(SqlitePreferencesTest, RewritingTheStoredValueCommitsNothing) {
   auto store = Open();
   store->SetString("END-TIME", "05:59:59");
-  store->CommitFrame();
+  store->Save();
   const fs::path wal = file.string() + "-wal";
   const auto size = fs::file_size(wal);
   for (int frame = 0; frame < 10; ++frame) {
     store->SetString("END-TIME", "05:59:59");
-    store->CommitFrame();
+    EXPECT_FALSE(store->CommitFrame()) << "nothing handed to the writer";
   }
+  store->Save();
   EXPECT_EQ(fs::file_size(wal), size);
 
   store->SetString("END-TIME", "05:59:58");
@@ -187,8 +205,9 @@ TEST_F(SqlitePreferencesTest, AFailedCommitKeepsItsWritesAndLogsOnceUntilItWorks
   ASSERT_EQ(sqlite3_open(file.c_str(), &blocker), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   store->SetInt("first", 1);
-  store->CommitFrame();
+  store->Save();
   store->SetString("second", "two");
+  store->Save();
   store->CommitFrame();
   ASSERT_EQ(log.lines.size(), 1u) << "one line per run of failures, not one per frame";
   EXPECT_TRUE(log.Contains("database is locked")) << log.lines[0];
@@ -197,7 +216,7 @@ TEST_F(SqlitePreferencesTest, AFailedCommitKeepsItsWritesAndLogsOnceUntilItWorks
 
   sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(blocker);
-  store->CommitFrame();
+  store->Save();
   EXPECT_TRUE(log.Contains("work again"));
 
   auto reopened = Open();
@@ -207,7 +226,7 @@ TEST_F(SqlitePreferencesTest, AFailedCommitKeepsItsWritesAndLogsOnceUntilItWorks
 }
 
 // A child writes and commits a counter and a text made from it, telling the parent each value
-// that CommitFrame returned for; the parent kills it at a random moment and reopens.
+// the writer committed; the parent kills it at a random moment and reopens.
 TEST_F(SqlitePreferencesTest, AStoreKilledMidRunKeepsEveryCommittedFrame) {
   const auto TextFor = [](std::int64_t counter) {
     return std::string(3000, '#') + " written with " + std::to_string(counter);
@@ -224,11 +243,14 @@ TEST_F(SqlitePreferencesTest, AStoreKilledMidRunKeepsEveryCommittedFrame) {
       close(channel[0]);
       RecordingLog childLog;
       auto store = SqlitePreferences::Open(file, childLog);
+      store->OnCommitted([&](std::int64_t, const Preferences& committed) {
+        const std::int64_t counter = committed.GetInt("counter");
+        if (write(channel[1], &counter, sizeof counter) != sizeof counter) _exit(2);
+      });
       for (std::int64_t counter = store->GetInt("counter") + 1;; ++counter) {
         store->SetInt("counter", static_cast<std::int32_t>(counter));
         store->SetString("text", TextFor(counter));
-        store->CommitFrame();
-        if (write(channel[1], &counter, sizeof counter) != sizeof counter) _exit(2);
+        store->CommitFrame(counter);
       }
     }
     close(channel[1]);
@@ -297,6 +319,17 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
          fs::resize_file(file, 0);  // SQLite alone would delete the WAL unread
        },
        "is empty (0 bytes) beside a WAL"},
+      // quick_check's verdict for a damaged page spans lines; the log line must not.
+      {"a leaf page with cell offsets out of range",
+       [&] {
+         Sql("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT "
+             "ROWID; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+             "400) INSERT INTO preferences SELECT 'key ' || i, printf('%.200c', 'a') FROM n;");
+         std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(4096 * 4 + 8);  // the cell offsets of page 5, a leaf
+         bytes.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+       },
+       "quick_check: *** in database main ***; On tree page"},
       {"a preferences table of another shape",
        [&] {
          Sql("CREATE TABLE preferences (name TEXT, number REAL, extra BLOB);"
@@ -322,6 +355,7 @@ TEST_F(SqlitePreferencesTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     const std::string& line = log.lines[0];
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one line: " << line;
 
     std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(folder / "data")) {
@@ -397,6 +431,183 @@ TEST_F(SqlitePreferencesTest, AnUnusableFolderKeepsTheStoreInMemoryAndSaysSo) {
     store->Save();
     EXPECT_EQ(store->GetInt("CurrentTokens"), 4);
   }
+}
+
+// A disk whose syncs wait at a gate the test opens: SQLite's default file system with xSync
+// held, as a slow flash chip holds it.
+class GatedDisk {
+ public:
+  GatedDisk() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "gated";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &Open;
+    methods_.iVersion = 3;
+    sqlite3_vfs_register(&vfs_, 1);  // the default while it lives
+  }
+  ~GatedDisk() {
+    SetOpen(true);
+    sqlite3_vfs_register(real_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+  }
+  // Closed: a sync waits until the gate opens, or for `longest` at most.
+  void SetOpen(bool open) {
+    std::lock_guard lock(mutex_);
+    open_ = open;
+    changed_.notify_all();
+  }
+  bool open() {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
+  int syncsWaiting() const { return waiting_; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+    GatedDisk* disk;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* out) {
+    auto* disk = static_cast<GatedDisk*>(vfs->pAppData);
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->disk = disk;
+    const int result = disk->real_->xOpen(disk->real_, name, file->real, flags, out);
+    if (file->real->pMethods == nullptr) {
+      file->base.pMethods = nullptr;
+      return result;
+    }
+    disk->Wrap(file->real->pMethods);
+    file->base.pMethods = &disk->methods_;
+    return result;
+  }
+
+  void Wrap(const sqlite3_io_methods* real) {
+    if (methods_.xClose != nullptr) return;
+    methods_.iVersion = std::min(real->iVersion, 3);
+    methods_.xClose = [](sqlite3_file* f) {
+      sqlite3_file* real = Real(f);
+      return real->pMethods->xClose(real);
+    };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return Real(f)->pMethods->xRead(Real(f), b, n, o);
+    };
+    methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return Real(f)->pMethods->xWrite(Real(f), b, n, o);
+    };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) {
+      return Real(f)->pMethods->xTruncate(Real(f), s);
+    };
+    methods_.xSync = [](sqlite3_file* f, int flags) {
+      reinterpret_cast<File*>(f)->disk->Wait();
+      return Real(f)->pMethods->xSync(Real(f), flags);
+    };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) {
+      return Real(f)->pMethods->xFileSize(Real(f), s);
+    };
+    methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    methods_.xUnlock = [](sqlite3_file* f, int l) {
+      return Real(f)->pMethods->xUnlock(Real(f), l);
+    };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+      return Real(f)->pMethods->xCheckReservedLock(Real(f), r);
+    };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* a) {
+      return Real(f)->pMethods->xFileControl(Real(f), op, a);
+    };
+    methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+    };
+    methods_.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) {
+      return Real(f)->pMethods->xShmMap(Real(f), i, s, e, p);
+    };
+    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+      return Real(f)->pMethods->xShmLock(Real(f), o, n, fl);
+    };
+    methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int d) {
+      return Real(f)->pMethods->xShmUnmap(Real(f), d);
+    };
+    methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+      return Real(f)->pMethods->xFetch(Real(f), o, n, p);
+    };
+    methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+      return Real(f)->pMethods->xUnfetch(Real(f), o, p);
+    };
+  }
+
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    // A store that waits for its syncs in the frame would hang here for good: the gate opens
+    // by itself, and the test sees it open.
+    if (!changed_.wait_for(lock, std::chrono::seconds(3), [&] { return open_; })) open_ = true;
+    --waiting_;
+  }
+
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs vfs_{};
+  sqlite3_io_methods methods_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = true;
+  std::atomic<int> waiting_{0};
+};
+
+// Each frame's commit runs on the writer: frames go on while a sync takes its time, until the
+// writer is more than the bound behind; the frames the writer then commits together are named
+// with the values of the last of them.
+TEST_F(SqlitePreferencesTest, AFrameWaitsForTheDiskOnlyWhenTheWriterIsTooFarBehind) {
+  GatedDisk disk;
+  auto store = Open();
+  std::mutex mutex;
+  std::vector<std::pair<std::int64_t, std::int32_t>> committed;  // frame, its counter
+  store->OnCommitted([&](std::int64_t frame, const Preferences& values) {
+    std::lock_guard lock(mutex);
+    committed.emplace_back(frame, values.GetInt("counter"));
+  });
+  disk.SetOpen(false);
+  const std::int64_t bound = SqlitePreferences::kMostFramesBehind;
+  for (std::int64_t frame = 1; frame <= bound; ++frame) {
+    store->SetInt("counter", static_cast<std::int32_t>(frame));
+    EXPECT_TRUE(store->CommitFrame(frame));
+    // The first batch in its sync, so the bound counts what waits behind it.
+    while (frame == 1 && disk.syncsWaiting() == 0 && !disk.open()) std::this_thread::yield();
+  }
+  EXPECT_FALSE(disk.open()) << bound << " frames waited for a sync";
+  EXPECT_EQ(store->GetInt("counter"), bound);
+
+  // One frame more than the bound waits for the sync under way.
+  std::atomic<bool> returned{false};
+  std::thread frame([&] {
+    store->SetInt("counter", static_cast<std::int32_t>(bound + 1));
+    store->CommitFrame(bound + 1);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned) << "the frame past the bound did not wait";
+  disk.SetOpen(true);
+  frame.join();
+  store->Save();
+
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(committed.empty());
+  EXPECT_LT(committed.size(), static_cast<std::size_t>(bound)) << "waiting batches go together";
+  EXPECT_EQ(committed.back(), std::make_pair(bound + 1, static_cast<std::int32_t>(bound + 1)));
+  for (std::size_t i = 0; i < committed.size(); ++i) {
+    EXPECT_EQ(committed[i].second, committed[i].first) << "a frame named with its own values";
+    if (i > 0) {
+      EXPECT_GT(committed[i].first, committed[i - 1].first);
+    }
+  }
+  store.reset();
+  EXPECT_EQ(Open()->GetInt("counter"), bound + 1);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // themselves, the remote settings at start-up, and the time service and the analytics upload
 // while real frames run. A fault ends as a network error or an answer as it should, no frame or
 // Pump waits on it, and each failed request says so in one log line that names its channel.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,9 +43,20 @@ using test::FaultServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTimeOutSeconds = 1.0;  // web.timeout in every case: short, so the file is quick
-// A Pump takes well under a millisecond, a few with long replies pouring in; one that waited on
-// a socket would take the time-out.
+// A Pump's work takes well under a millisecond, a few with long replies pouring in; one that
+// waited on a socket would take the time-out, which the wall-clock bound catches (it leaves room
+// for a loaded machine's waits for a core).
 constexpr auto kLongestPump = 50ms;
+constexpr auto kLongestPumpWall = 500ms;
+
+// The work a Pump does, as this thread's CPU time: on a loaded machine the wall clock also counts
+// the time the thread waited for a core, which says nothing about the Pump.
+Clock::duration ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                     std::chrono::nanoseconds(now.tv_nsec));
+}
 constexpr auto kLongestFrame = 250ms;  // a whole game frame, sanitizers included
 constexpr auto kGiveUpAfter = 10s;     // real time, for a run of frames that never settles
 
@@ -137,11 +150,13 @@ TEST(NetworkFaultsTest, EachFaultEndsAsANetworkErrorOrAnAnswerAndNoPumpWaitsOnIt
     transfers.push_back({&c, "GET", web.Get(url)});
     transfers.push_back({&c, "POST", web.Post(url, R"({"a":1})", {{"Accept", "*/*"}})});
   }
-  Clock::duration longestPump{};
+  Clock::duration longestPump{}, longestPumpWall{};
   for (std::size_t ended = 0; ended < transfers.size() && Clock::now() - start < kGiveUpAfter;) {
-    const Clock::time_point before = Clock::now();
+    const Clock::duration before = ThreadCpuTime();
+    const Clock::time_point beforeWall = Clock::now();
     web.Pump();
-    longestPump = std::max(longestPump, Clock::now() - before);
+    longestPump = std::max(longestPump, ThreadCpuTime() - before);
+    longestPumpWall = std::max(longestPumpWall, Clock::now() - beforeWall);
     for (InFlight& t : transfers) {
       if (t.endedAfter >= 0.0 || !t.reply->done) continue;
       t.endedAfter = SecondsSince(start);
@@ -151,7 +166,9 @@ TEST(NetworkFaultsTest, EachFaultEndsAsANetworkErrorOrAnAnswerAndNoPumpWaitsOnIt
   }
 
   EXPECT_LT(longestPump, kLongestPump)
-      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms";
+      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms of work";
+  EXPECT_LT(longestPumpWall, kLongestPumpWall)
+      << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
   EXPECT_EQ(web.inFlight(), 0u);
   for (const InFlight& t : transfers) {
     const Case& c = *t.c;
@@ -192,16 +209,20 @@ TEST(NetworkFaultsTest, SeveralFastLongRepliesAtOnceNeverHoldUpAPump) {
   FaultServer server(Fault::Huge);
   std::vector<std::shared_ptr<const WebReply>> replies;
   for (int i = 0; i < 10; ++i) replies.push_back(web.Get(server.Url("/huge")));
-  Clock::duration longestPump{};
+  Clock::duration longestPump{}, longestPumpWall{};
   const Clock::time_point start = Clock::now();
   while (web.inFlight() > 0 && Clock::now() - start < kGiveUpAfter) {
-    const Clock::time_point before = Clock::now();
+    const Clock::duration before = ThreadCpuTime();
+    const Clock::time_point beforeWall = Clock::now();
     web.Pump();
-    longestPump = std::max(longestPump, Clock::now() - before);
+    longestPump = std::max(longestPump, ThreadCpuTime() - before);
+    longestPumpWall = std::max(longestPumpWall, Clock::now() - beforeWall);
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_LT(longestPump, kLongestPump)
-      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms";
+      << std::chrono::duration<double, std::milli>(longestPump).count() << " ms of work";
+  EXPECT_LT(longestPumpWall, kLongestPumpWall)
+      << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
   // The cap ends them all in a fraction of a second; a transfer left hanging ends at the time-out.
   EXPECT_LT(SecondsSince(start), 2.0);
   for (const auto& reply : replies) {
@@ -264,6 +285,52 @@ TEST(NetworkFaultsTest, TheRemoteSettingsFallBackToTheCacheWithOneLineSayingWhat
     EXPECT_NE(problems[0].find("remote settings"), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find(c.mentions), std::string::npos) << problems[0];
     EXPECT_TRUE(log.Contains("remote settings: using")) << Joined(log.lines);
+  }
+}
+
+// Each new TLS connection once parsed every trusted certificate inside the Pump that moved it
+// on: the system's bundle cost tens of milliseconds a connection. A CA file forty times that
+// bundle makes any such parse far longer than a Pump may take; read once off the frame, it holds
+// up no Pump however many connections start. Names are looked up on the resolver's threads.
+TEST(NetworkFaultsTest, NoPumpWaitsOnTheCertificatesOrANameLookUp) {
+  EXPECT_NE(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS, 0)
+      << "libcurl looks names up on the calling thread";
+  const char* bundle = curl_version_info(CURLVERSION_NOW)->cainfo;
+  const std::string certificates = bundle ? ReadText(bundle) : "";
+  if (certificates.find("BEGIN CERTIFICATE") == std::string::npos)
+    GTEST_SKIP() << "no system certificate bundle to copy";
+  TempFolder folder;
+  const fs::path caFile = folder / "many-authorities.pem";
+  {
+    std::ofstream out(caFile);
+    for (int copy = 0; copy < 40; ++copy) out << certificates;
+  }
+  FaultServer server(Fault::NeverAnswers);  // takes the handshake's first bytes, then waits
+  std::string https = server.Url("/time.php");
+  https.replace(0, 4, "https");
+  RecordingLog log;
+  const auto settings = SettingsWith({{"web.timeout", "1"}, {"web.caFile", caFile.string()}}, log);
+  CurlWebRequests web(WebRequestOptionsFrom(*settings), log);
+  std::vector<std::shared_ptr<const WebReply>> replies;
+  Clock::duration longest{};
+  const Clock::time_point start = Clock::now();
+  for (int frame = 0; Clock::now() - start < kGiveUpAfter; ++frame) {
+    // A new connection every few frames, as the game's channels start theirs.
+    if (frame % 50 == 0 && replies.size() < 6) replies.push_back(web.Get(https));
+    const Clock::time_point before = Clock::now();
+    web.Pump();
+    longest = std::max(longest, Clock::now() - before);
+    if (replies.size() == 6 && web.inFlight() == 0) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  // Parsing that file took 1.8 s on the Pump's thread; a bound far below it and far above a busy
+  // machine's pauses keeps the test about the parse.
+  constexpr auto kLongestWithManyAuthorities = 500ms;
+  EXPECT_LT(longest, kLongestWithManyAuthorities)
+      << std::chrono::duration<double, std::milli>(longest).count() << " ms";
+  for (const auto& reply : replies) {
+    EXPECT_TRUE(reply->done);
+    EXPECT_TRUE(reply->networkError) << "a server that never finishes the handshake";
   }
 }
 

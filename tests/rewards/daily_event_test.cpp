@@ -200,18 +200,18 @@ TEST(DailyEvent, AWindowThatDoesNotParseSwitchesTheEventOffAndSaysWhichField) {
   }
 }
 
-TEST(DailyEvent, SwitchedBackOnDuringACountdownItAsksTheServiceAgain) {
+TEST(DailyEvent, SwitchedOffDuringACountdownItCountsTheTimeThatPassedMeanwhile) {
   EventScene e("18:00:00", "20:00:00");
   e.Load();
   e.Answer("17:00:00");
   EXPECT_EQ(e.label->text, kSoon + "01:00:00");
 
-  e.event->gameObject()->SetActive(false);
-  e.Frame(600.0f);  // ten minutes pass while no frame reaches the event
+  e.event->gameObject()->SetActive(false);      // the menu is off during a run
+  for (int i = 0; i < 600; ++i) e.Frame(1.0f);  // ten minutes pass while no frame reaches it
   e.event->gameObject()->SetActive(true);
-  EXPECT_EQ(e.OpenRequests(), 1u);
-  e.Answer("17:10:00");
-  EXPECT_EQ(e.label->text, kSoon + "00:50:00");
+  e.Frame(1.0f / 60.0f);
+  EXPECT_EQ(e.label->text, kSoon + "00:49:59");
+  EXPECT_EQ(e.OpenRequests(), 0u) << "the service is asked only when a countdown runs out";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -208,6 +209,10 @@ TEST(TimeManager, ReadsOnlyADateSlashATimeOfDay) {
       {"2024-01-05/24:00:00", "the time of day"},
       {"2024-01-05/1.02:00:00", "not within one day"},
       {"2024-01-05/-01:00:00", "not within one day"},
+      // The reply goes into the log: its control bytes (a terminal's escapes, a line break that
+      // would forge a log line) show escaped.
+      {"\x1b]0;owned\x07-01-05/07:03:09", "\"\\x1b]0;owned\\x07-01-05\" is not"},
+      {"first line\n12:00:00 ERROR forged line", "\\x0a12:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -217,6 +222,8 @@ TEST(TimeManager, ReadsOnlyADateSlashATimeOfDay) {
     } else {
       ASSERT_TRUE(problem);
       EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+      for (const char byte : *problem)
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "a control byte in: " << *problem;
     }
   }
 }
@@ -381,8 +388,6 @@ TEST(DailyReward, ARestartChecksTheServiceAndResumesOrOpensByItsDate) {
        "CLAIM REWARD", true, 1.0f, "07:00:00"},
       {"a later date, a minute on", "23:59:00", 2, 0, "2024-01-06/00:00:00", "CLAIM REWARD", true,
        0.0f, "23:59:00"},
-      {"an earlier date", "07:00:00", 2, 0, "2024-01-04/09:00:00", "Checking the time", false, 0.0f,
-       "07:00:00"},
       // Elapsed is -1 h: 24:30 remain, of which the label shows no whole day.
       {"the same date, an earlier time of day", "12:00:00", 23, 30, "2024-01-05/11:00:00",
        "00:29:5", false, 24.5f / 23.5f - 1.0f, "12:00:00"},
@@ -409,21 +414,43 @@ TEST(DailyReward, ARestartChecksTheServiceAndResumesOrOpensByItsDate) {
   }
 }
 
-TEST(DailyReward, AnEarlierServiceDateWaitsAndALaterAnswerOpensIt) {
-  RewardScene r;
-  r.StoreClaim("07:00:00", 20240105);
-  r.Load();
-  r.ServiceSays("2024-01-04/23:00:00");
-  EXPECT_EQ(r.Label(), "Checking the time");
-  EXPECT_TRUE(r.s.log.Contains("20240104 is earlier than the claim's 20240105"));
-
-  r.Pass(10.0);
-  ASSERT_EQ(r.OpenRequests(), 1) << "asked again";
-  r.ServiceSays("2024-01-06/06:00:00");
-  EXPECT_EQ(r.Label(), "CLAIM REWARD");
-  EXPECT_TRUE(r.button->interactable);
-  EXPECT_EQ(r.Timer(), "07:00:00");
-  EXPECT_EQ(r.Date(), 20240105);
+TEST(DailyReward, AClaimDatedAfterTheServicesTodayCountsAsTodaysSoTheNextDayOpensIt) {
+  struct Case {
+    const char* name;
+    const char* timer;
+    int date;
+  };
+  // One answer of 9999-12-31 at a claim used to shut the reward for good; a clock moved back
+  // past midnight dates a real claim one day ahead.
+  const Case cases[] = {
+      {"a claim stamped 9999-12-31/23:59:59", "23:59:59", 99991231},
+      {"a claim one day ahead", "22:30:00", 20240105},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPreferences carried;
+    {
+      RewardScene r;
+      r.daily->hours = 2;  // both claims are then still counting down at 23:00
+      r.StoreClaim(c.timer, c.date);
+      r.Load();
+      r.ServiceSays("2024-01-04/23:00:00");
+      EXPECT_TRUE(r.s.log.Contains("claim's date " + std::to_string(c.date) +
+                                   " is later than the time service's today 20240104"));
+      EXPECT_EQ(r.Date(), 20240104) << "the claim counts as today's";
+      EXPECT_EQ(r.Timer(), c.timer);
+      EXPECT_FALSE(r.button->interactable);
+      EXPECT_NE(r.Label(), "Checking the time") << "a countdown, not a wait for another answer";
+      r.Pass(10.0);
+      EXPECT_EQ(r.OpenRequests(), 0) << "no second check during the countdown";
+      carried.values = r.s.preferences.values;
+    }
+    RewardScene nextDay(&carried);
+    nextDay.Load();
+    nextDay.ServiceSays("2024-01-05/06:00:00");
+    EXPECT_EQ(nextDay.Label(), "CLAIM REWARD");
+    EXPECT_TRUE(nextDay.button->interactable);
+  }
 }
 
 TEST(DailyReward, AFailedOrMalformedCheckKeepsTheClaimAndAsksAgain) {
@@ -499,6 +526,35 @@ TEST(DailyReward, ACheckCutShortByAHiddenMenuStartsAgainWhenTheMenuComesBack) {
   ASSERT_EQ(r.OpenRequests(), 1);
   r.ServiceSays("2024-01-05/08:00:00");
   EXPECT_EQ(r.Label(), "CLAIM REWARD");
+}
+
+TEST(DailyReward, TenMinutesOfPlayMoveTheCountdownByTenMinutes) {
+  RewardScene r;
+  r.daily->hours = 1;
+  r.daily->minutes = 0;
+  r.StoreClaim("07:00:00", 20240105);
+  r.Load();
+  r.ServiceSays("2024-01-05/07:10:00");
+  ASSERT_TRUE(StartsWith(r.Label(), "00:49:")) << r.Label();
+  EXPECT_NEAR(*r.daily->SecondsLeft(), 50 * 60, 2);
+
+  r.s.menu->StartGamePlay();  // the menu, and the reward with it, are off during the run
+  r.Pass(600.0);
+  EXPECT_NEAR(*r.daily->SecondsLeft(), 40 * 60, 2) << "counted on while the menu was off";
+  r.s.menu->BackToMainMenu();
+  r.Pass(0.25);
+  EXPECT_TRUE(StartsWith(r.Label(), "00:39:")) << r.Label();
+  EXPECT_NEAR(r.Fill(), 20.0f / 60.0f, 0.01f);
+  EXPECT_EQ(r.OpenRequests(), 0) << "the service is asked only when the countdown runs out";
+
+  // A run longer than what was left: back in the menu, the service is asked at once.
+  r.s.menu->StartGamePlay();
+  r.Pass(45 * 60);
+  EXPECT_EQ(*r.daily->SecondsLeft(), 0.0);
+  r.s.menu->BackToMainMenu();
+  r.Pass(0.25);
+  EXPECT_EQ(r.OpenRequests(), 1);
+  EXPECT_FALSE(r.daily->SecondsLeft());
 }
 
 TEST(DailyReward, RefusesAnIntervalThatIsNotAPositiveSpan) {
@@ -602,6 +658,19 @@ TEST(DailyReward, PaysTokensFromTheRangeOfTheGiftDrawn) {
     EXPECT_EQ(r.daily->rewardText->text, c.text);
     EXPECT_TRUE(r.panel->activeSelf());
   }
+}
+
+TEST(DailyReward, TokensPaidOnANearlyFullBalanceStopAtTheLargestInt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  RewardScene r;
+  r.daily->coinRewardsRange = {10, 20};
+  r.s.preferences.SetInt("CurrentTokens", kMax - 5);
+  r.Load();
+  r.s.random.ints = {10, 20};  // coins, then the amount 20
+  r.Press();
+  EXPECT_EQ(r.s.menu->tokens, kMax);
+  EXPECT_EQ(r.s.preferences.GetInt("CurrentTokens"), kMax);
+  EXPECT_EQ(r.daily->rewardText->text, "You earned 20 tokens!") << "the text says what was drawn";
 }
 
 // The lists hold one number each while a rarity has a locked character ("" when none is left).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +207,19 @@ TEST(GiftGaining, TheGiftIsEitherTokensOrASecretCharacterAtEvenOdds) {
     EXPECT_EQ(g.caption->text, "6 : 0 : 0");
     EXPECT_EQ(g.Stored(saved::kEndTime), "15:15:00");
   }
+}
+
+TEST(GiftGaining, TokensPaidOnANearlyFullBalanceStopAtTheLargestInt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  GiftScene g;
+  g.s.preferences.SetInt(saved::kCurrentTokens.name, kMax - 100);
+  g.Start();
+  g.Press();
+  g.FrameAt(May(2, 2, 0));
+  g.random.ints = {0};  // tokens
+  g.Press();
+  EXPECT_EQ(g.s.menu->tokens, kMax);
+  EXPECT_EQ(saved::Read(g.s.preferences, saved::kCurrentTokens), kMax);
 }
 
 TEST(GiftGaining, ARestartDuringTheCountdownResumesItWithTheButtonOff) {

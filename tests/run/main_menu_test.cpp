@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,74 @@ TEST(MainMenuTest, StartUpRestoresTheSavedCharacterTheBalanceAndTheRemoteTarget)
   EXPECT_EQ(s.reward->text, "120");
   EXPECT_EQ(s.menu->maxHits, 4.5f);
   EXPECT_EQ(s.menu->maxHitsIncrement, 0.5f);
+}
+
+TEST(MainMenuTest, AStoredChoiceNamingNoCharacterFallsBackToTheFirstCommonOneAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* pool;
+    const char* player;
+  };
+  const Case cases[] = {
+      {"an empty identity", "Common", ""},
+      {"an identity of another pool", "Common", "0Rare"},
+      {"a character past the pool's size", "Rare", "2Rare"},
+      {"a pool the roster does not have", "Mythic", "0Mythic"},
+      {"a pool name in other letters", "common", "0common"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s;
+    s.preferences.SetString("PoolName", c.pool);
+    s.preferences.SetString("PlayerName", c.player);
+    s.Load();
+
+    ASSERT_NE(s.menu->player, nullptr);
+    EXPECT_EQ(s.player().playerName, "0Common");
+    EXPECT_TRUE(s.player().gameObject()->activeSelf());
+    EXPECT_EQ(s.player().gameObject()->parent(), s.players);
+    EXPECT_TRUE(s.log.Contains(std::string("\"") + c.pool + "\", \"" + c.player + "\""))
+        << "the log names the stored choice";
+    // The store names the character in play, as every other choice does.
+    EXPECT_EQ(s.preferences.GetString("PoolName"), "Common");
+    EXPECT_EQ(s.preferences.GetString("PlayerName"), "0Common");
+
+    s.menu->StartGamePlay();
+    EXPECT_TRUE(s.player().enabled()) << "the fallback character plays";
+  }
+}
+
+TEST(MainMenuTest, AStoredBalanceThatIsNoNumberReadsZeroAndANegativeOneReadsAsStoredBothLogged) {
+  struct Case {
+    const char* name;
+    std::optional<int> number;  // else the text below is stored
+    const char* text;
+    int balance;
+    const char* logged;  // "" for no line about the balance
+  };
+  const Case cases[] = {
+      {"a text", {}, "lots", 0, "\"CurrentTokens\" holds the text \"lots\""},
+      {"an empty text", {}, "", 0, "\"CurrentTokens\" holds the text \"\""},
+      {"a negative number", -2147483449, "", -2147483449, "\"CurrentTokens\" holds -2147483449"},
+      {"zero", 0, "", 0, ""},
+      {"a balance", 120, "", 120, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s;
+    if (c.number)
+      s.preferences.SetInt("CurrentTokens", *c.number);
+    else
+      s.preferences.SetString("CurrentTokens", c.text);
+    s.Load();
+
+    EXPECT_EQ(s.menu->tokens, c.balance);
+    EXPECT_EQ(s.reward->text, std::to_string(c.balance));
+    if (*c.logged)
+      EXPECT_TRUE(s.log.Contains(c.logged));
+    else
+      EXPECT_FALSE(s.log.Contains("CurrentTokens"));
+  }
 }
 
 TEST(MainMenuTest, StartingPlayCountsTheRunAndHandsTheRoomToTheCharacter) {
@@ -308,6 +377,39 @@ TEST(MainMenuTest, ABossRoomPaysFortyTheRewardAndAHundredListsTheBossAndSendsItB
   EXPECT_FALSE(s.bossPool->isSecretBoss);
   EXPECT_EQ(s.menu->numOfDefeatedBosses, 1);
   EXPECT_EQ(s.menu->maxHits, 4.0f);
+}
+
+TEST(MainMenuTest, ThePaidBalanceStopsAtTheLargestIntInsteadOfWrappingAround) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    const char* name;
+    int before;
+    bool bossRoom;
+    int after;
+  };
+  const Case cases[] = {
+      {"a room just below the top", kMax - 40, false, kMax},
+      {"a room past the top", kMax - 10, false, kMax},
+      {"a room at the top", kMax, false, kMax},
+      {"a boss room past the top", kMax - 100, true, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScene s(kWithBosses);
+    s.Load();
+    s.menu->StartGamePlay();
+    s.Frame();
+    if (c.bossRoom) {
+      ASSERT_NE(s.EnterBossRoom({80, 1, 2}), nullptr);
+    }
+    s.menu->tokens = c.before;
+
+    s.menu->PassLevel();
+
+    EXPECT_EQ(s.menu->tokens, c.after);
+    EXPECT_EQ(s.preferences.GetInt("CurrentTokens"), c.after);
+    EXPECT_EQ(s.reward->text, std::to_string(c.after));
+  }
 }
 
 TEST(MainMenuTest, TheNinetyNinthBossBeatenSinceLaunchArmsTheSecretBossForTheNext) {

@@ -42,10 +42,13 @@ class Stage {
     image->raycastTarget = raycastTarget;
     return image;
   }
+  // A press at `at` and its release there a frame later; what acted is in ui.lastPressed().
   void Press(Vec2 at) {
     if (!scene.loaded()) scene.Load();
     input.BeginFrame();
-    input.PointerDown(at);
+    input.Tap(at);
+    ui.DispatchPress();
+    input.BeginFrame();
     ui.DispatchPress();
   }
 
@@ -205,6 +208,60 @@ TEST_F(UiSystemTest, NothingIsPressedWithoutAPointerDownThisFrame) {
   ui.DispatchPress();
   EXPECT_EQ(pressed, (std::vector<std::string>{"Play"}));
   EXPECT_EQ(ui.lastPressed(), nullptr);
+}
+
+}  // namespace
+}  // namespace rotunda
+
+namespace rotunda {
+namespace {
+
+TEST_F(UiSystemTest, AButtonShowsPressedWhileHeldAndActsOnlyOnAReleaseInsideIt) {
+  Button* play = MakeButton(MakeCanvas("Canvas"), "Play");  // (100, 100) to (300, 200)
+  scene.Load();
+  const auto frame = [&](auto&& events) {
+    input.BeginFrame();
+    events();
+    ui.DispatchPress();
+  };
+  frame([&] { input.PointerDown({150, 150}); });
+  EXPECT_TRUE(play->pressed);
+  EXPECT_TRUE(pressed.empty()) << "nothing acts on the press itself";
+  frame([&] { input.PointerMoved({400, 150}); });
+  EXPECT_FALSE(play->pressed) << "slid off: shown released";
+  frame([&] { input.PointerUp({400, 150}); });
+  EXPECT_TRUE(pressed.empty()) << "released outside: no press";
+
+  frame([&] { input.PointerDown({150, 150}); });
+  frame([&] { input.PointerMoved({290, 190}); });
+  frame([&] { input.PointerUp({290, 190}); });
+  EXPECT_EQ(pressed, (std::vector<std::string>{"Play"}));
+  EXPECT_FALSE(play->pressed);
+  EXPECT_EQ(ui.lastPressed(), play);
+}
+
+TEST_F(UiSystemTest, APressThatMovesInAScrollAreaDragsItInsteadOfPressingItsCell) {
+  SceneObject* canvas = MakeCanvas("Canvas");
+  SceneObject* area = Widget(canvas, "Grid", 0, 0, 720, 1280);
+  std::vector<float> scrolled;
+  area->AddComponent<ScrollArea>()->onScroll.AddListener([&](float px) { scrolled.push_back(px); });
+  MakeButton(area, "Cell");
+  scene.Load();
+  const auto frame = [&](auto&& events) {
+    input.BeginFrame();
+    events();
+    ui.DispatchPress();
+  };
+  frame([&] { input.PointerDown({150, 150}); });
+  frame([&] { input.PointerMoved({150, 160}); });  // within the slop: still a press
+  EXPECT_TRUE(scrolled.empty());
+  frame([&] { input.PointerMoved({150, 190}); });
+  frame([&] { input.PointerUp({150, 190}); });
+  EXPECT_TRUE(pressed.empty()) << "a drag presses nothing";
+  EXPECT_EQ(scrolled, (std::vector<float>{40.0f}));
+
+  frame([&] { input.Wheel(1.0f); });  // a notch away from the player: the content moves down
+  EXPECT_EQ(scrolled.back(), -UiSystem::kWheelPixels);
 }
 
 }  // namespace

@@ -222,11 +222,19 @@ TEST(RateUsWindow, ALinkThatCannotOpenLogsOneWarningAndKeepsTheWindowUp) {
   EXPECT_EQ(stage.Warnings(), 1);
   EXPECT_TRUE(stage.log.Contains("rateUs.storeUrl"));
   EXPECT_TRUE(stage.dialog.shown());
+  const auto verdict = [&] {
+    for (Text* text : stage.scene.FindObjectsOfType<Text>())
+      if (text->gameObject()->name() == "Verdict") return text->text;
+    return std::string("(no verdict line)");
+  };
+  EXPECT_EQ(verdict(), "No browser could be opened on this device") << "said on screen too";
   // Still up: the player may pick again and take the other way.
   stage.Press(stage.dialog.starButton(0));
   stage.Press(stage.dialog.writeToUsButton());
   EXPECT_EQ(stage.Warnings(), 2);
   EXPECT_TRUE(stage.log.Contains("rateUs.email"));
+  stage.Press(stage.dialog.starButton(1));
+  EXPECT_NE(verdict(), "No browser could be opened on this device") << "a new pick clears it";
 }
 
 TEST(RateUsWindow, TheWindowCoversTheGameAndCatchesEveryPressWhileItIsUp) {

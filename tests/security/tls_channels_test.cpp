@@ -229,5 +229,24 @@ TEST(TlsChannels, EveryChannelRefusesAnUntrustedServerAndWorksOnceItsCertificate
   }
 }
 
+// Plain http:// reaches only this machine on every channel, as the analytics upload always did:
+// a time or a settings file from another host without TLS is anyone's to forge on the way.
+TEST(TlsChannels, EveryChannelRefusesPlainHttpToAnotherMachine) {
+  TempFolder folder;
+  for (Channel channel : Channels()) {
+    SCOPED_TRACE(channel.setting);
+    // The analytics upload refuses the URL at start and so never sends.
+    if (std::string(channel.setting) == "analytics.url")
+      channel.ended = [](Engine&) { return true; };
+    // TEST-NET-1: never routed, so nothing could answer it anyway.
+    const Outcome outcome = Launch(folder / channel.setting, channel,
+                                   std::string("http://192.0.2.1") + channel.path, std::nullopt);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.used);
+    EXPECT_NE(outcome.log.find("192.0.2.1"), std::string::npos) << outcome.log;
+    EXPECT_NE(outcome.log.find("https://"), std::string::npos) << outcome.log;
+  }
+}
+
 }  // namespace
 }  // namespace rotunda

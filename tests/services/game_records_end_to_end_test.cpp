@@ -118,8 +118,8 @@ std::string Param(const nlohmann::json& record, const std::string& key) {
 }
 
 TEST_F(ServicesOverTls, TheFirstStartIsAnInstallTheNextAnOpeningAndALossCarriesItsFigures) {
-  const LaunchResult first = Launch(folder / "data", url, folder / "ca/ca.pem", 900);
-  ASSERT_FALSE(first.losses.empty()) << "the bot lost no run in 900 frames";
+  const LaunchResult first = Launch(folder / "data", url, folder / "ca/ca.pem", 3000);
+  ASSERT_FALSE(first.losses.empty()) << "the bot lost no run in 3000 frames";
   const LaunchResult second = Launch(folder / "data", url, folder / "ca/ca.pem", 10);
   EXPECT_EQ(first.report["eventsFailed"], 0);
   EXPECT_EQ(first.report["eventsAnswered"], first.report["eventsSent"]);

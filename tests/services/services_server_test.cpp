@@ -10,12 +10,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -112,6 +115,20 @@ TEST(AnalyticsEndpoint, StoresRecordsOfTheRightShapeAndRefusesOthersSayingWhy) {
        "eventParams[0] has an unexpected member \"Unit\""},
       {"a ninth member", record([](auto& r) { r["Extra"] = "x"; }), 400,
        "unexpected member \"Extra\""},
+      {"the first event kind", record([](auto& r) { r["EventType"] = 0; }), 200, "stored"},
+      {"the last event kind", record([](auto& r) { r["EventType"] = 13; }), 200, "stored"},
+      {"EventType -1", record([](auto& r) { r["EventType"] = -1; }), 400,
+       "\"EventType\" is -1, not an event kind (0 to 13)"},
+      {"EventType past the kinds", record([](auto& r) { r["EventType"] = 14; }), 400,
+       "\"EventType\" is 14, not an event kind"},
+      {"EventType past int64", record([](auto& r) { r["EventType"] = 18446744073709551615u; }), 400,
+       "not an event kind"},
+      {"a member twice", "{\"GameName\":\"Other\"," + Record().substr(1), 400,
+       "the member \"GameName\" appears twice"},
+      {"a parameter's Key twice",
+       std::regex_replace(Record(), std::regex(R"(\{"Key":"Room Number")"),
+                          R"({"Key":"Rooms","Key":"Room Number")"),
+       400, "the member \"Key\" appears twice"},
   };
   Services services;
   std::string stored;
@@ -503,7 +520,7 @@ TEST(ServicesPages, ServeTheRemoteSettingsAndThePrivacyPageAndSayWhatIsMissing) 
       {"settings given", served.client, "/remote-settings.json", 200, settings},
       {"no settings given", bare.client, "/remote-settings.json", 404, "--remote-settings FILE"},
       {"privacy policy", bare.client, "/privacy-policy", 200, "<title>Rotunda privacy policy"},
-      {"an unknown page", bare.client, "/admin", 404, "no such page: /admin"},
+      {"an unknown page", bare.client, "/admin", 404, "no such page (this server answers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,6 +530,128 @@ TEST(ServicesPages, ServeTheRemoteSettingsAndThePrivacyPageAndSayWhatIsMissing) 
     EXPECT_NE(res->body.find(c.has), std::string::npos) << res->body;
   }
   EXPECT_EQ(served.client.Get("/remote-settings.json")->body, settings) << "served as it is";
+}
+
+// ---- Clients that take their time ----
+
+// A TCP connection to the loopback port, whose reads give up after `timeout`.
+struct RawConnection {
+  int fd = -1;
+  RawConnection(int port, std::chrono::milliseconds timeout) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+      close(fd);
+      fd = -1;
+    }
+    timeval tv{static_cast<time_t>(timeout.count() / 1000),
+               static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawConnection() {
+    if (fd >= 0) close(fd);
+  }
+  bool Send(const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // What the server sent until it closed, or until the read time-out: "" when nothing came.
+  std::string Answer() {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, got);
+    closedByServer = got == 0;
+    return text;
+  }
+  bool closedByServer = false;  // the last Answer ended with the server's close, not a time-out
+};
+
+TEST(SlowClients, FortyThatDripTheirHeadersLeaveOtherClientsAnsweredAndAreDroppedAtTheDeadline) {
+  ServicesOptions options;
+  options.limits.requestTime = std::chrono::milliseconds(1500);
+  Services services(options);
+  // Each holds its connection with a request line and one header, then a line now and then.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(
+        std::make_unique<RawConnection>(services.server.port(), std::chrono::milliseconds(3000)));
+    ASSERT_GE(slow.back()->fd, 0);
+    ASSERT_TRUE(slow.back()->Send("GET /time.php HTTP/1.1\r\nHost: a\r\n"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (auto& connection : slow) connection->Send("X-Slow: 1\r\n");
+
+  // Given less time than any of the slow clients has left.
+  services.client.set_read_timeout(std::chrono::milliseconds(1000));
+  services.client.set_connection_timeout(std::chrono::milliseconds(1000));
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    const auto res = services.client.Get("/time.php");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+  }
+
+  // Past its deadline each slow client finds its connection closed, with nothing answered.
+  for (auto& connection : slow) {
+    connection->Send("X-Slow: 2\r\n");
+    EXPECT_EQ(connection->Answer(), "");
+    EXPECT_TRUE(connection->closedByServer) << "closed, not timed out";
+  }
+}
+
+TEST(SlowClients, ADeclaredBodyPastTheLimitIsRefusedFromTheHeaderWithoutWaitingForIt) {
+  Services services;
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const std::string post = std::string("POST ") + kRecordPath + " HTTP/1.1\r\nHost: a\r\n" +
+                           "Content-Type: application/json\r\n";
+  const Case cases[] = {
+      {"a body to follow", post + "Content-Length: 65537\r\n\r\n"},
+      {"a client waiting to be told to continue",
+       post + "Content-Length: 1000000\r\nExpect: 100-continue\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Shorter than the time the server gives a body to arrive: only an answer from the header
+    // comes in time.
+    RawConnection connection(services.server.port(), std::chrono::milliseconds(2000));
+    ASSERT_TRUE(connection.Send(c.head));
+    const std::string answer = connection.Answer();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("64 KB"), std::string::npos) << answer;
+    EXPECT_TRUE(connection.closedByServer) << "the unread body is never taken for a request";
+  }
+  EXPECT_EQ(services.Events(), "[]");
+}
+
+TEST(SlowClients, AnUnknownPageIsNotEchoedBack) {
+  Services services;
+  const auto res = services.client.Get("/%3Cscript%3Ealert(1)%3C/script%3E");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->body.find("script"), std::string::npos) << res->body;
+  EXPECT_EQ(res->body.find("alert"), std::string::npos) << res->body;
+}
+
+TEST(SlowClients, TheListenBacklogIsRaisedFromFive) {
+  if (std::system("command -v ss >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ss (iproute2)";
+  Services services;
+  // A listening socket's Send-Q is its backlog.
+  const std::string command =
+      "ss -ltnH 'sport = :" + std::to_string(services.server.port()) + "' | awk '{print $3}'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[64] = {};
+  const bool read = fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  ASSERT_TRUE(read);
+  EXPECT_GE(std::atoi(line), 128) << line;
 }
 
 TEST(ServicesServer, ListensOnLoopbackOnlyUnlessGivenAHost) {

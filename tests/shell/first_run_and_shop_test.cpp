@@ -2,6 +2,7 @@
 // credit of purchases, token counters, and the reports of a rating.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,16 @@ TEST(Shop, ACompletedPurchaseIsCreditedOnceSavedAtOnceAndReported) {
   EXPECT_EQ(shell.s.preferences.saves, saves + 1);  // committed now, not at the frame's end
   EXPECT_EQ(shell.channels.order,
             (std::vector<std::string>{"attribution:af_purchase", "own:ItemPurchased"}));
+}
+
+TEST(Shop, APurchaseOnANearlyFullBalanceStopsAtTheLargestInt) {
+  Shell shell;
+  const ShopItem pack = AddItem(shell, "org.rotunda.tokens3000", "0,99 €", 3000);
+  shell.Load();
+  shell.s.menu->tokens = std::numeric_limits<int>::max() - 1000;
+  pack.button->onPurchaseComplete.Invoke("org.rotunda.tokens3000");
+  EXPECT_EQ(shell.s.menu->tokens, std::numeric_limits<int>::max());
+  EXPECT_EQ(shell.s.preferences.GetInt("CurrentTokens"), std::numeric_limits<int>::max());
 }
 
 TEST(Shop, TheAdRemovalBoughtTwiceStaysOne) {

@@ -86,14 +86,14 @@ TEST(SimulateCommand, TuningFindsTheKnownSettingsOfATargetMadeFromThem) {
   known["max_hits_increment_after_boss"] = 2;
   const fs::path knownFile = folder.path() / "known.json", summary = folder.path() / "known.sum";
   std::ofstream(knownFile) << known.dump();
-  ASSERT_EQ(Simulate("--runs 24 --seed 5 --threads 2 --quiet --remote-settings " +
+  ASSERT_EQ(Simulate("--runs 48 --seed 5 --threads 2 --quiet --remote-settings " +
                          knownFile.string() + " --summary " + summary.string(),
                      false)
                 .status,
             0);
   const nlohmann::json figures = nlohmann::json::parse(Read(summary));
   const nlohmann::json target = {
-      {"runs", 24},
+      {"runs", 48},
       {"seed", 5},
       {"evaluations", 40},
       {"tune", {{"max_hits_of_door", {2, 6}}, {"max_hits_increment_after_boss", {0, 3}}}},
@@ -124,6 +124,8 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
   TempFolder folder;
   const fs::path bad = folder.path() / "bad.json";
   std::ofstream(bad) << "{\"max_hits_of_door\": \"three\"}";
+  const fs::path far = folder.path() / "far.json";
+  std::ofstream(far) << "{\"room_spindle_speed\": 100000}";
   struct Case {
     std::string args;
     std::string expected;  // in the output
@@ -133,6 +135,9 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       << R"({"tune": {"max_hits_of_door": [5, 2]}, "target": {"bossBeaten.1": 0.3}})";
   const fs::path unknown = folder.path() / "unknown.json";
   std::ofstream(unknown) << R"({"tune": {"no_such_key": [1, 2]}, "target": {"bossBeaten.1": 0.3}})";
+  const fs::path outside = folder.path() / "outside.json";
+  std::ofstream(outside)
+      << R"({"tune": {"room_spindle_speed": [10, 5000]}, "target": {"bossBeaten.1": 0.3}})";
   const fs::path figure = folder.path() / "figure.json";
   std::ofstream(figure) << R"({"tune": {"max_hits_of_door": [2, 5]}, "target": {"fun": 1}})";
   const Case cases[] = {
@@ -143,6 +148,8 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       {"--runs 10 --remote-settings " + bad.string(),
        "\"max_hits_of_door\" is a text; expected a whole number"},
       {"--runs 10 --remote-settings " + (folder.path() / "none.json").string(), "cannot be read"},
+      {"--runs 10 --remote-settings " + far.string(),
+       "key \"room_spindle_speed\" is 100000; expected a whole number from 0 to 720"},
       {"--runs 10 --character Nobody", "\"Nobody\" is not in the roster"},
       {"--merge " + (folder.path() / "none.jsonl").string(), "--merge"},
       {"--merge " + bad.string() + " --runs 5", "cannot take --runs"},
@@ -151,6 +158,7 @@ TEST(SimulateCommand, BadOptionsAndFilesFailWithStatusTwoAndSayWhich) {
       {"--tune " + target.string(), "tune.max_hits_of_door: expected [low, high] with low < high"},
       {"--tune " + unknown.string(), "tune.no_such_key: not a number key"},
       {"--tune " + figure.string(), "no figure \"fun\""},
+      {"--tune " + outside.string(), "tune.room_spindle_speed: the game refuses 5000"},
       {"--tune " + target.string() + " --runs 5", "--tune takes --runs from the target file"},
       {"--runs 10 --compare " + bad.string() + " " + bad.string() + " --remote-settings " +
            bad.string(),

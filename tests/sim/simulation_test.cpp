@@ -114,7 +114,7 @@ TEST(Simulate, TheGivenRemoteSettingsAndCharacterAreTheOnesPlayed) {
   TempFolder folder;
   // A door that no run can break: every run is lost in the first room.
   const fs::path settings = folder.path() / "hard.json";
-  WriteFile(settings, R"({"max_hits_of_door": 100000})");
+  WriteFile(settings, R"({"max_hits_of_door": 1000})");
   SimulationOptions options = SmallSweep();
   options.runs = 2;
   options.remoteSettings = settings;

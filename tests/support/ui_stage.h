@@ -27,12 +27,13 @@ class UiStage {
     const double end = scene.time() + seconds;
     while (scene.time() < end - 1e-6) Frame();
   }
-  // A pointer-down at `at` (canvas pixels) in a frame of its own.
+  // A pointer-down at `at` (canvas pixels) in a frame of its own, released in the next frame.
   void Press(Vec2 at) {
     if (!scene.loaded()) scene.Load();
     input.BeginFrame();
-    input.PointerDown(at);
+    input.Tap(at);
     loop.RunFrame(kFrame);
+    Frame();
   }
   // A pointer-down at the middle of the widget's rectangle.
   void Press(const Component* widget) {

@@ -186,7 +186,8 @@ void Boss::PassBossLevel() {
   roomMan.direction = Direction::CounterClockWise;
   roomMan.speed = kBaseSpeed;
 
-  menu.tokens += bossReward + kBossPrize;
+  menu.AddTokens(bossReward);
+  menu.AddTokens(kBossPrize);
   roomMan.NumberOfPassedBosses += 1;
   TellRunEvent(*this, RunEventKind::BossBeaten, menu.roomNum);
   TellTokensEarned(*this, menu.roomNum, bossReward + kBossPrize, TokenSource::Boss);

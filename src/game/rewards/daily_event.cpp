@@ -9,16 +9,11 @@
 
 namespace rotunda {
 
-// A countdown that ran while the object was off lags behind the clock, and a check cut short
-// never ends: either way the service is asked again. After the window nothing is redone, so the
-// last state holds until the next launch.
+// A check cut short by a switch-off never ends: the service is asked again. A countdown needs
+// nothing: it counts the game time that passed while the object was off.
 void DailyEvent::OnEnable() {
   if (!started_) return;
-  const bool checkCut = checkUnderWay_ && !scene().IsRoutineRunning(check_);
-  if (!checkCut && !countIsReady && !countIsReady2) return;
-  countIsReady = false;
-  countIsReady2 = false;
-  if (!scene().IsRoutineRunning(check_)) check_ = StartCoroutine(CheckTime());
+  if (checkUnderWay_ && !scene().IsRoutineRunning(check_)) check_ = StartCoroutine(CheckTime());
 }
 
 void DailyEvent::Start() {
@@ -46,10 +41,12 @@ void DailyEvent::Update() {
       _remainingTime = eventEndTime - currentTime;
       tcounter = _remainingTime.TotalMilliseconds();
       countIsReady2 = true;
+      lastTick_ = scene().time() - scene().deltaTime();  // this frame counts, as it always did
     } else if (currentTime < eventStartTime) {
       _remainingTime = eventStartTime - currentTime;
       tcounter = _remainingTime.TotalMilliseconds();
       countIsReady = true;
+      lastTick_ = scene().time() - scene().deltaTime();
     } else {
       // timerSet stays set, so the end is shown again every frame.
       disableButton(kOverLabel);
@@ -100,9 +97,16 @@ void DailyEvent::updateTime() {
   timerSet = true;
 }
 
+double DailyEvent::SecondsSinceLastTick() {
+  const double now = scene().time();
+  const double passed = now - lastTick_;
+  lastTick_ = now;
+  return passed;
+}
+
 void DailyEvent::startCountdown() {
   timerSet = false;
-  tcounter += scene().deltaTime() * -1000.0;
+  tcounter += SecondsSinceLastTick() * -1000.0;
   disableButton(kSoonLabel + GetRemainingTime(tcounter));
   if (tcounter <= 0.0) {
     countIsReady = false;
@@ -112,7 +116,7 @@ void DailyEvent::startCountdown() {
 
 void DailyEvent::startCountdown2() {
   timerSet = false;
-  tcounter += scene().deltaTime() * -1000.0;
+  tcounter += SecondsSinceLastTick() * -1000.0;
   enableButton(kStartedLabel + GetRemainingTime(tcounter));
   if (tcounter <= 0.0) {
     countIsReady2 = false;

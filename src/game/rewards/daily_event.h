@@ -67,7 +67,10 @@ class DailyEvent : public Component {
 
   bool started_ = false;        // Start has run and the window parsed
   bool checkUnderWay_ = false;  // a CheckTime has started and not yet ended
-  RoutineHandle check_;         // the last CheckTime started
+  double lastTick_ = 0.0;       // game seconds at the countdown's last step
+  // Game seconds since the last step (frames missed while switched off included); a new step.
+  double SecondsSinceLastTick();
+  RoutineHandle check_;  // the last CheckTime started
 };
 
 }  // namespace rotunda

@@ -123,7 +123,7 @@ Routine DailyReward::CheckTime() {
     if (fetch) co_await fetch;
     if (fetch && time->lastFetchSucceeded) {
       updateTime();
-      if (!serviceDateBehind_) break;
+      break;
     } else if (!time) {
       services().log->Error("DailyReward: no TimeManager in the scene; add one to ask the time");
     }
@@ -145,7 +145,6 @@ void DailyReward::updateTime() {
   Preferences& preferences = *services().preferences;
   const TimeManager& time = *TimeManager::sharedInstance;
   const std::string timer = saved::Read(preferences, saved::kTimer);
-  serviceDateBehind_ = false;
   if (timer == kStandby) {
     // A claim has just been made: the service's time becomes the claim's.
     preferences.SetString(saved::kTimer.name, time.getCurrentTimeNow());
@@ -159,11 +158,14 @@ void DailyReward::updateTime() {
     } else if (serviceDate == claimDate) {
       _configTimerSettings();
     } else {
-      // The service's clock went back: wait, still "Checking the time", for a later answer.
-      serviceDateBehind_ = true;
-      services().log->Warning("DailyReward: the time service's date " +
-                              std::to_string(serviceDate) + " is earlier than the claim's " +
-                              std::to_string(claimDate));
+      // Only a bad answer dates a claim after the service's today, and waiting for the service to
+      // catch up would shut the reward until then (for good after one "9999-12-31"): the claim
+      // counts as today's, so the next real day opens the reward.
+      services().log->Warning("DailyReward: the claim's date " + std::to_string(claimDate) +
+                              " is later than the time service's today " +
+                              std::to_string(serviceDate) + "; it counts as a claim of today");
+      preferences.SetInt(saved::kDate.name, serviceDate);
+      _configTimerSettings();
     }
   } else {
     _configTimerSettings();
@@ -197,6 +199,7 @@ void DailyReward::_configTimerSettings() {
     _timerComplete = false;
     disableButton();
     _timerIsReady = true;
+    lastTick_ = scene().time();
   }
 }
 
@@ -212,7 +215,11 @@ void DailyReward::Update() {
   if (!_timerIsReady || _timerComplete) return;
   if (saved::Read(*services().preferences, saved::kTimer).empty()) return;
   const float interval = static_cast<float>(_endTime.TotalSeconds());
-  _value -= scene().deltaTime() / interval;
+  // The game time since the last step, not this frame's: the component gets no frames while the
+  // menu is off during a run, and the countdown shown afterwards is still the time left.
+  const double now = scene().time();
+  _value -= static_cast<float>(now - lastTick_) / interval;
+  lastTick_ = now;
   _progress->fillAmount = std::fabs(1.0f - _value);
   _currentRemainingTime = TimeSpan::FromSeconds(interval * _value);
   timeLabel->text = _currentRemainingTime.ToClockString();
@@ -221,6 +228,12 @@ void DailyReward::Update() {
     validateTime();
     _timerComplete = true;
   }
+}
+
+std::optional<double> DailyReward::SecondsLeft() const {
+  if (!_timerIsReady || _timerComplete) return std::nullopt;
+  const double left = _endTime.TotalSeconds() * _value - (scene().time() - lastTick_);
+  return std::max(left, 0.0);
 }
 
 // ---- The claim -------------------------------------------------------------------------------
@@ -284,7 +297,7 @@ void DailyReward::ReportClaim() {
 void DailyReward::PayTokens(const RewardRange& range, const char* exclamation) {
   const int amount = services().random->Range(range.min, range.max + 1);
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.tokens += amount;
+  menu.AddTokens(amount);
   TellTokensEarned(*this, menu.roomNum, amount, TokenSource::DailyReward);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);

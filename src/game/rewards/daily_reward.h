@@ -6,13 +6,13 @@
 //
 // [x] ready at once on a fresh install, without asking the service
 // [x] the claim cycle: "Standby", the service's time of the claim, the countdown, the check at its
-//     end; a later service date is ready at once, an earlier one waits
+//     end; a later service date is ready at once; a claim dated after the service's today (only
+//     a bad answer makes one) counts as today's, with a log line, so the next day opens it
 // [x] the weighted draws of the gift and of the character's rarity (a sum other than 100 draws
 //     nothing), the climb to the next rarity when one has nothing left, tokens when none has
 // [x] the claim's reports: own record, attribution, event analytics, in that order
-// [x] a failed or malformed fetch, or a service date earlier than the claim's, keeps the claim on
-//     record, keeps the button shut with "Checking the time" and asks again after 10 s, doubling
-//     up to 60 s
+// [x] a failed or malformed fetch keeps the claim on record, keeps the button shut with
+//     "Checking the time" and asks again after 10 s, doubling up to 60 s
 // [x] an interval that is not a positive span is refused at start-up with a log line
 // [ ] a countdown while the object is off (the menu hidden for a run): it stands still, and the
 //     service confirms its end either way
@@ -100,6 +100,10 @@ class DailyReward : public Component {
   // was unlocked, the next class up when none was left, Undefined after Secret and for any other.
   CharacterClass UnlockCharacter(CharacterClass charClass);
 
+  // Seconds the countdown has left now, counted on while the menu is off; none while no
+  // countdown runs (ready, checking, or never claimed).
+  std::optional<double> SecondsLeft() const;
+
   static const char* NameOf(MyGift gift);  // "Coins", "RandomCharacter", "SuperCoins", ...
   // What is wrong with an interval, in one phrase; none when "hours:minutes:seconds" parses as a
   // positive span. Start refuses such an interval; a check of the scene data can ask the same.
@@ -113,9 +117,9 @@ class DailyReward : public Component {
   // Whether the interval parses as a positive span; logs why not.
   bool IntervalIsUsable();
 
-  RoutineHandle check_;             // the last CheckTime started
-  bool checkUnderWay_ = false;      // a CheckTime has started and not yet ended
-  bool serviceDateBehind_ = false;  // the last updateTime saw an earlier date than the claim's
+  RoutineHandle check_;         // the last CheckTime started
+  bool checkUnderWay_ = false;  // a CheckTime has started and not yet ended
+  double lastTick_ = 0.0;       // game seconds at the countdown's last step
 };
 
 }  // namespace rotunda

@@ -1,5 +1,6 @@
 #include "game/rewards/gift_gaining.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -169,7 +170,7 @@ void GiftGaining::PayTokens() {
     services().log->Error("GiftGaining: no MainMenu was created; the tokens cannot be paid");
     return;
   }
-  menu->tokens += kGiftTokens;
+  menu->AddTokens(kGiftTokens);
   TellTokensEarned(*this, menu->roomNum, kGiftTokens, TokenSource::Gift);
   if (menu->reward) menu->reward->text = std::to_string(menu->tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu->tokens);
@@ -220,6 +221,12 @@ void GiftGaining::StoreEnd() {
   const std::string text = endTime.ToString();
   if (!preferences.HasKey(saved::kEndTime) || preferences.GetString(saved::kEndTime) != text)
     preferences.SetString(saved::kEndTime, text);
+}
+
+std::optional<double> GiftGaining::SecondsLeft() const {
+  if (!counting_) return std::nullopt;
+  const TimeSpan remaining = endTime - SinceEndDay(services().device->LocalNow());
+  return std::max(remaining.TotalSeconds(), 0.0);
 }
 
 TimeSpan GiftGaining::SinceEndDay(const DateTime& now) const {

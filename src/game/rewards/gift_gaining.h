@@ -20,6 +20,7 @@
 // [ ] reports: a gift is not reported to the analytics channels
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/events.h"
@@ -59,6 +60,8 @@ class GiftGaining : public Component {
   Routine StartTimer();
   // The countdown is over: the button reads "Gift" and its click pays.
   void StopTimer();
+  // Seconds to the gift by the device clock now; none while no countdown runs.
+  std::optional<double> SecondsLeft() const;
   // The gift role's click: shows the backdrop and the gift panel, pays, back to the start role.
   void ActivateGiftPanel();
   // Draws and pays the gift.

@@ -55,11 +55,26 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A reply's piece as the log shows it: quoted, and cut short (an error page can be long).
+// A reply's piece as the log shows it: quoted, cut short (an error page can be long), and every
+// byte outside printable ASCII as \xNN, so no reply can move the terminal or forge a log line.
 std::string Shown(std::string_view text) {
   constexpr std::size_t kLongest = 40;
-  if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kLongest)) + "...\"";
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (const char c : text.substr(0, kLongest)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      shown += '\\';
+      shown += c;
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown + (text.size() > kLongest ? "...\"" : "\"");
 }
 
 // Fixed widths, year first: only then does the joined number order the days as the calendar does.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/collection/boss_icon_pool.h"
@@ -71,8 +74,23 @@ void MainMenu::Awake() {
   const Preferences& preferences = *services().preferences;
   const std::string poolName = saved::Read(preferences, saved::kPoolName);
   const std::string playerName = saved::Read(preferences, saved::kPlayerName);
-  if (PlayerPool::playerPool) {
-    player = PlayerPool::playerPool->SpawnPlayerFromPool(poolName, playerName);
+  if (PlayerPool* roster = PlayerPool::playerPool) {
+    player = roster->SpawnPlayerFromPool(poolName, playerName);
+    if (!player) {
+      // An edited store or a renamed roster would otherwise leave the room without a character on
+      // every launch. The default's spawn rewrites both keys, so the store names the character in
+      // play again and this line is written once, not at every start.
+      const std::string defaultPool(saved::kPoolName.defaultValue);
+      const std::string defaultPlayer(saved::kPlayerName.defaultValue);
+      services().log->Warning("MainMenu: the stored character (\"" + poolName + "\", \"" +
+                              playerName + "\") is not in the roster; playing (\"" + defaultPool +
+                              "\", \"" + defaultPlayer + "\") instead");
+      player = roster->SpawnPlayerFromPool(defaultPool, defaultPlayer);
+      if (!player)
+        services().log->Error("MainMenu: the roster has no character \"" + defaultPlayer +
+                              "\" in pool \"" + defaultPool +
+                              "\" either; the room stays empty (check the pools in the scene)");
+    }
   } else {
     services().log->Error("MainMenu on \"" + gameObject()->name() +
                           "\": no PlayerPool was created before it; put the PlayerPool's object "
@@ -109,7 +127,7 @@ void MainMenu::InitializeGamePlay() {
   if (stageGroup) stageGroup->SetActive(false);
   hudScreenIcons->color = {0.0f, 0.0f, 0.0f, 0.0f};
 
-  tokens = saved::Read(*services().preferences, saved::kCurrentTokens);
+  tokens = ReadStoredBalance();
   reward->text = std::to_string(tokens);
   CalculateBestReward();
   DisplayBestReward();
@@ -140,6 +158,31 @@ void MainMenu::InitializeGamePlay() {
   background->sprite = backgroundSprite;
   // A run lost during a fight left its boss at the anchor; returning one already back is harmless.
   if (roomMan->boss && BossPool::bossPool) BossPool::bossPool->ReturnBossToPool(roomMan->boss);
+}
+
+void MainMenu::AddTokens(int amount) {
+  const std::int64_t sum = static_cast<std::int64_t>(tokens) + amount;
+  tokens = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+int MainMenu::ReadStoredBalance() {
+  const Preferences& preferences = *services().preferences;
+  const std::string_view key = saved::kCurrentTokens.name;
+  const int balance = saved::Read(preferences, saved::kCurrentTokens);
+  // An int key reads the same whatever its default; a text reads each default back.
+  const bool holdsText =
+      preferences.HasKey(key) && preferences.GetInt(key, 0) == 0 && preferences.GetInt(key, 1) == 1;
+  if (holdsText) {
+    services().log->Warning("MainMenu: \"CurrentTokens\" holds the text \"" +
+                            preferences.GetString(key) +
+                            "\", not a number; the balance reads 0 until the next payment");
+  } else if (balance < 0) {
+    // The game never stores a debt: this comes from an edited store or an older wrapped balance.
+    services().log->Warning("MainMenu: \"CurrentTokens\" holds " + std::to_string(balance) +
+                            ", below 0; the balance reads as stored");
+  }
+  return balance;
 }
 
 void MainMenu::CalculateBestReward() {
@@ -215,7 +258,7 @@ void MainMenu::PassLevel() {
     if (roomNum % 10 == 0 && roomNum >= 10 && roomNum <= 50) SetActiveAt(screens, 2, true);
     if ((roomNum == 20 || roomNum == 40) && BossPool::bossPool)
       BossPool::bossPool->isSecretBoss = true;
-    tokens += kRoomReward;
+    AddTokens(kRoomReward);
     TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
   }
 
@@ -230,7 +273,7 @@ void MainMenu::PassLevel() {
 }
 
 void MainMenu::PassBossRoom() {
-  tokens += kRoomReward;
+  AddTokens(kRoomReward);
   TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
   BossPool* bossPool = BossPool::bossPool;
   if (Boss* beaten = roomMan->boss; beaten && bossPool) {

@@ -9,6 +9,8 @@
 // [x] boss rooms: the list of distinct bosses beaten, the boss's reward, the raised target
 // [x] the secret-boss flag at the 20th and 40th run, at rooms 20 and 40, at the 99th boss
 // [x] the first common character unlocked at the first start
+// [x] a stored character that is not in the roster: the first common one, with a log line
+// [x] a balance held within the int range, and a stored one that is a text or negative logged
 // [ ] boss trophies
 #pragma once
 
@@ -85,8 +87,13 @@ class MainMenu : public Component {
   void ActivateScreens(bool value);
   void ActivateIcons(bool value);
   void ActivatePanels(bool value);
+  // tokens += amount, held within the int range: a balance at the top stays there rather than
+  // wrapping round to a large debt. Every part that pays or charges tokens goes through it.
+  void AddTokens(int amount);
 
  private:
+  // "CurrentTokens" as the store reads it, saying so when the stored balance is not a balance.
+  int ReadStoredBalance();
   // PassLevel's steps for a room that held a boss: its id, its reward, the flag, the target.
   void PassBossRoom();
 };

@@ -350,7 +350,7 @@ void WinningScreen::PurchaseCharacter(SceneObject* panel) {
   panel->SetActive(true);
   shadedPanel->SetActive(true);
   log.Info("SHADED PANEL IS OPEN");
-  menu.tokens -= kCharacterPrice;
+  menu.AddTokens(-kCharacterPrice);
   TellTokensSpent(*this, menu.roomNum, kCharacterPrice);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);

@@ -20,7 +20,7 @@ void IAPManager::Awake() { iAPManager = this; }
 
 void IAPManager::PurchaseCoins(int value, TokenSource source) {
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.tokens += value;
+  menu.AddTokens(value);
   TellTokensEarned(*this, menu.roomNum, value, source);
   menu.reward->text = std::to_string(menu.tokens);
   Preferences& preferences = *services().preferences;

@@ -17,19 +17,20 @@ constexpr const char* kPrivacyUrlSetting = "privacy.url";
 constexpr const char* kDefaultPrivacyUrl = "https://rotunda.example/privacy-policy";
 }  // namespace
 
-void OpenPrivacyPolicyPage(const Services& services) {
+bool OpenPrivacyPolicyPage(const Services& services) {
   const std::string url =
       services.settings ? services.settings->Text(kPrivacyUrlSetting).value_or(kDefaultPrivacyUrl)
                         : kDefaultPrivacyUrl;
-  if (!services.device->OpenUrl(url))
-    services.log->Warning("privacy policy: could not open " + url + " in the browser");
+  if (services.device->OpenUrl(url)) return true;
+  services.log->Warning("privacy policy: could not open " + url + " in the browser");
+  return false;
 }
 
 void PrivacyPolicy::Start() {
   if (saved::Read(*services().preferences, saved::kAcceptedPolicy) == 1) ClosePrivacyPolicy();
 }
 
-void PrivacyPolicy::OpenLink() { OpenPrivacyPolicyPage(services()); }
+bool PrivacyPolicy::OpenLink() { return OpenPrivacyPolicyPage(services()); }
 
 void PrivacyPolicy::AcceptPolicy() {
   services().preferences->SetInt(saved::kAcceptedPolicy.name, 1);

@@ -13,13 +13,13 @@ class PrivacyPolicy : public Component {
 
   void Start() override;  // closes at once when the policy was accepted before
 
-  void OpenLink();
+  bool OpenLink();  // false when no browser could be opened (the scene says so on screen)
   void AcceptPolicy();
   void ClosePrivacyPolicy();
 };
 
 // The privacy page opened by the policy screen and the tutorial: the "privacy.url" setting, else
 // the maker's page.
-void OpenPrivacyPolicyPage(const Services& services);
+bool OpenPrivacyPolicyPage(const Services& services);
 
 }  // namespace rotunda

@@ -38,6 +38,6 @@ void Tutorials::CloseTutorials() {
   if (MainMenu::mainMenu->isPaused) audio.OnGameResume();
 }
 
-void Tutorials::OpenPrivacyPolicyLink() { OpenPrivacyPolicyPage(services()); }
+bool Tutorials::OpenPrivacyPolicyLink() { return OpenPrivacyPolicyPage(services()); }
 
 }  // namespace rotunda

@@ -18,7 +18,7 @@ class Tutorials : public Component {
   void ShowTutorial();
   void OpenTurorials();
   void CloseTutorials();
-  void OpenPrivacyPolicyLink();
+  bool OpenPrivacyPolicyLink();  // false when no browser could be opened
 };
 
 }  // namespace rotunda
