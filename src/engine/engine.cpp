@@ -223,7 +223,7 @@ bool Engine::Frame() {
   const float seconds = NextFrameSeconds();
   // Replies that came in since the last frame are there for this frame's routines.
   webRequests_->Pump();
-  ++frame_;
+  frame_ = f;  // the end-of-frame commit names the frame under way
   loop_->RunFrame(seconds);
   if (window_) Draw();
   return !run_.frames || frame_ < *run_.frames;

@@ -1,11 +1,15 @@
-// One whole frame through the engine's one-frame step, as every host runs it: the pending
-// Starts, the UI press, the fixed step with its physics contact, Update, the due routines, the
-// animation's clip event and the end-of-frame commit, in that order.
+// One whole frame through the engine's one-frame step, as every host runs it: the UI press (a
+// button acts on the release of a press begun the frame before), the fixed step with its physics
+// contact, Update, the due routines, the animation's clip event and the end-of-frame commit, in
+// that order. The commit's disk work is the store's writer thread's: the frame hands it over, and
+// the writer names the frame when its commit has returned.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/preferences.h"
@@ -35,14 +39,11 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   options.dataFiles = ROTUNDA_SOURCE_DATA_DIR;
   options.quiet = true;
   options.environment = [](const std::string&) { return std::nullopt; };
-  // The store's writer commits off the frame: the frame hands it the press's write, marked with
-  // the frame's number.
-  std::atomic<std::int64_t> committedFrame{-1};
-  options.afterCommit = [&committedFrame](std::int64_t frame, const Preferences& committed) {
-    if (committed.GetInt("Pressed", 0) == 1) {
-      std::int64_t none = -1;
-      committedFrame.compare_exchange_strong(none, frame);
-    }
+  std::mutex committedMutex;
+  std::vector<std::pair<std::int64_t, int>> committed;  // frame, "Pressed" as it reached the file
+  options.afterCommit = [&](std::int64_t frame, const Preferences& values) {
+    const std::lock_guard lock(committedMutex);
+    committed.emplace_back(frame, values.GetInt("Pressed"));
   };
   Engine engine(options);
   Scene& scene = engine.scene();
@@ -59,7 +60,7 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
     log.push_back("Play.Press");
     scene.services().preferences->SetInt("Pressed", 1);
   });
-  // Two boxes that overlap: they touch in the first physics step.
+  // Two boxes that overlap: they touch in the first physics step after the box's collider is on.
   SceneObject* ball = scene.CreateObject("Ball");
   ball->SetTag("Ball");
   ball->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
@@ -68,10 +69,14 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   SceneObject* box = scene.CreateObject("Box");
   box->SetTag("Box");
   box->SetLocalPosition({0.4f, 0.0f, 0.0f});
-  box->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+  auto* boxCollider = box->AddComponent<BoxCollider2D>();
+  boxCollider->size = {0.5f, 0.5f};
+  boxCollider->SetEnabled(false);
   box->AddComponent<Recorder>(&log);
   // A clip shorter than the frame: its end event comes in this frame's animation update.
-  auto* animator = scene.CreateObject("Flash")->AddComponent<Animator>();
+  SceneObject* flashObject = scene.CreateObject("Flash");
+  flashObject->SetActive(false);
+  auto* animator = flashObject->AddComponent<Animator>();
   AnimatorState flash;
   flash.name = "Flash";
   flash.clip.length = 0.01f;
@@ -81,18 +86,30 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
   RunOptions run;
   run.headless = true;
   run.frameTime = Scene::kFixedDeltaTime;  // one fixed step
-  run.beforeFrame = [](std::int64_t, FrameInput& input) { input.PointerDown({200, 150}); };
+  // Frame 1 presses the button; frame 2 releases it, with the contact and the clip ready.
+  run.beforeFrame = [&](std::int64_t frame, FrameInput& input) {
+    if (frame == 1) input.Tap({200, 150});
+    if (frame != 2) return;
+    boxCollider->SetEnabled(true);
+    flashObject->SetActive(true);
+  };
   ASSERT_TRUE(engine.Start(run));
+  ASSERT_TRUE(engine.Frame());
   ballRecorder->StartCoroutine(LogAfterAFrame(&log));
-  log.clear();  // the load's Awake and OnEnable calls
+  log.clear();  // the load's calls and the first frame's
 
   EXPECT_TRUE(engine.Frame());
+  scene.services().preferences->Save();  // waits for the writer
+  {
+    const std::lock_guard lock(committedMutex);
+    for (const auto& [frame, pressed] : committed) {
+      if (frame == 2 && pressed == 1) log.push_back("commit");
+    }
+  }
 
-  EXPECT_EQ(log, (CallLog{"Ball.Start", "Box.Start", "Play.Press", "Ball.FixedUpdate",
-                          "Box.FixedUpdate", "Ball.Collision:Box", "Box.Collision:Ball",
-                          "Ball.Update", "Box.Update", "Routine.Resumed", "Flash.End"}));
-  engine.EndScene();  // waits for the writer
-  EXPECT_EQ(committedFrame.load(), 1);
+  EXPECT_EQ(log, (CallLog{"Play.Press", "Ball.FixedUpdate", "Box.FixedUpdate", "Ball.Collision:Box",
+                          "Box.Collision:Ball", "Ball.Update", "Box.Update", "Routine.Resumed",
+                          "Flash.End", "commit"}));
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ TEST_F(SqlitePreferencesTest, AFailedCommitKeepsItsWritesAndLogsOnceUntilItWorks
   // Another connection holding the write lock makes our commits fail as a full disk would.
   sqlite3* blocker = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &blocker), SQLITE_OK);
+  sqlite3_busy_timeout(blocker, 5000);  // the writer thread may still be committing "kept"
   ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   store->SetInt("first", 1);
   store->Save();

@@ -60,7 +60,7 @@ Figures Play(long frames, const FaultServer* server, const fs::path& caFile) {
   run.headless = true;
   run.frames = frames;
   run.beforeFrame = [&bot](std::int64_t f, FrameInput& input) { bot.BeforeFrame(f, input); };
-  engine.Start(run);
+  if (!engine.Start(run)) return {};
   Figures figures;
   for (long f = 1; f <= frames; ++f) {
     const Clock::time_point start = Clock::now();

@@ -38,15 +38,17 @@ class GameStage {
     options.environment = [](const std::string&) { return std::optional<std::string>(); };
     engine.emplace(options);
     game.emplace(*engine, GameOptions{false});
-    // Frames take their input from here: the pointer goes down where a press aims.
     RunOptions run;
     run.headless = true;
+    run.frames = 2;
+    engine->Run(run);
+    // From here each frame is one Engine::Frame; a press waits in `tap` for the next frame's input.
+    run.frames.reset();
     run.beforeFrame = [this](std::int64_t, FrameInput& input) {
-      if (tap_) input.Tap(*tap_);
-      tap_.reset();
+      if (tap) input.Tap(*tap);
+      tap.reset();
     };
     engine->Start(run);
-    Frames(2);
     // Past the first-run screens.
     Press(*game->objects().shell.acceptPolicy->gameObject());
     Frames(30);
@@ -60,7 +62,7 @@ class GameStage {
   // A press at the middle of the object and its release a frame later; true when a control
   // acted on the release.
   bool Press(const SceneObject& o) {
-    tap_ = Middle(o);
+    tap = Middle(o);
     engine->Frame();
     engine->Frame();
     return engine->ui().lastPressed() != nullptr;
@@ -69,11 +71,9 @@ class GameStage {
   Scene& scene() { return engine->scene(); }
 
   TempFolder folder;
+  std::optional<Vec2> tap;  // pressed in the next frame
   std::optional<Engine> engine;
   std::optional<Game> game;
-
- private:
-  std::optional<Vec2> tap_;  // the next frame's pointer-down
 };
 
 }  // namespace rotunda

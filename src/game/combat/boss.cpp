@@ -186,11 +186,10 @@ void Boss::PassBossLevel() {
   roomMan.direction = Direction::CounterClockWise;
   roomMan.speed = kBaseSpeed;
 
-  menu.AddTokens(bossReward);
-  menu.AddTokens(kBossPrize);
+  const int paid = menu.AddTokens(bossReward) + menu.AddTokens(kBossPrize);
   roomMan.NumberOfPassedBosses += 1;
   TellRunEvent(*this, RunEventKind::BossBeaten, menu.roomNum);
-  TellTokensEarned(*this, menu.roomNum, bossReward + kBossPrize, TokenSource::Boss);
+  TellTokensEarned(*this, menu.roomNum, paid, TokenSource::Boss);
 
   SwitchOnAt(menu.screens, 1);
   // PassLevel has already listed this boss if it is new; a known boss checks the count again.

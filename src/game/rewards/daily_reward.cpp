@@ -297,8 +297,7 @@ void DailyReward::ReportClaim() {
 void DailyReward::PayTokens(const RewardRange& range, const char* exclamation) {
   const int amount = services().random->Range(range.min, range.max + 1);
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.AddTokens(amount);
-  TellTokensEarned(*this, menu.roomNum, amount, TokenSource::DailyReward);
+  TellTokensEarned(*this, menu.roomNum, menu.AddTokens(amount), TokenSource::DailyReward);
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   rewardText->text = "You earned " + std::to_string(amount) + " tokens" + exclamation;

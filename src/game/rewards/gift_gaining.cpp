@@ -170,8 +170,7 @@ void GiftGaining::PayTokens() {
     services().log->Error("GiftGaining: no MainMenu was created; the tokens cannot be paid");
     return;
   }
-  menu->AddTokens(kGiftTokens);
-  TellTokensEarned(*this, menu->roomNum, kGiftTokens, TokenSource::Gift);
+  TellTokensEarned(*this, menu->roomNum, menu->AddTokens(kGiftTokens), TokenSource::Gift);
   if (menu->reward) menu->reward->text = std::to_string(menu->tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu->tokens);
 }

@@ -160,10 +160,12 @@ void MainMenu::InitializeGamePlay() {
   if (roomMan->boss && BossPool::bossPool) BossPool::bossPool->ReturnBossToPool(roomMan->boss);
 }
 
-void MainMenu::AddTokens(int amount) {
+int MainMenu::AddTokens(int amount) {
+  const int before = tokens;
   const std::int64_t sum = static_cast<std::int64_t>(tokens) + amount;
   tokens = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
+  return static_cast<int>(static_cast<std::int64_t>(tokens) - before);
 }
 
 int MainMenu::ReadStoredBalance() {
@@ -258,8 +260,7 @@ void MainMenu::PassLevel() {
     if (roomNum % 10 == 0 && roomNum >= 10 && roomNum <= 50) SetActiveAt(screens, 2, true);
     if ((roomNum == 20 || roomNum == 40) && BossPool::bossPool)
       BossPool::bossPool->isSecretBoss = true;
-    AddTokens(kRoomReward);
-    TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
+    TellTokensEarned(*this, roomNum, AddTokens(kRoomReward), TokenSource::Room);
   }
 
   roomNum += 1;
@@ -273,8 +274,7 @@ void MainMenu::PassLevel() {
 }
 
 void MainMenu::PassBossRoom() {
-  AddTokens(kRoomReward);
-  TellTokensEarned(*this, roomNum, kRoomReward, TokenSource::Room);
+  TellTokensEarned(*this, roomNum, AddTokens(kRoomReward), TokenSource::Room);
   BossPool* bossPool = BossPool::bossPool;
   if (Boss* beaten = roomMan->boss; beaten && bossPool) {
     // Listed before PassBossLevel, so its count of distinct bosses includes a first win.

@@ -89,7 +89,8 @@ class MainMenu : public Component {
   void ActivatePanels(bool value);
   // tokens += amount, held within the int range: a balance at the top stays there rather than
   // wrapping round to a large debt. Every part that pays or charges tokens goes through it.
-  void AddTokens(int amount);
+  // Returns what the balance moved by: `amount`, or less at the edge of the range.
+  int AddTokens(int amount);
 
  private:
   // "CurrentTokens" as the store reads it, saying so when the stored balance is not a balance.

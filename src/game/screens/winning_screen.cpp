@@ -350,8 +350,7 @@ void WinningScreen::PurchaseCharacter(SceneObject* panel) {
   panel->SetActive(true);
   shadedPanel->SetActive(true);
   log.Info("SHADED PANEL IS OPEN");
-  menu.AddTokens(-kCharacterPrice);
-  TellTokensSpent(*this, menu.roomNum, kCharacterPrice);
+  TellTokensSpent(*this, menu.roomNum, -menu.AddTokens(-kCharacterPrice));
   menu.reward->text = std::to_string(menu.tokens);
   services().preferences->SetInt(saved::kCurrentTokens.name, menu.tokens);
   if (menu.tokens < kCharacterPrice) unlockCharBtn->interactable = false;

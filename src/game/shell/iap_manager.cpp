@@ -20,8 +20,7 @@ void IAPManager::Awake() { iAPManager = this; }
 
 void IAPManager::PurchaseCoins(int value, TokenSource source) {
   MainMenu& menu = *MainMenu::mainMenu;
-  menu.AddTokens(value);
-  TellTokensEarned(*this, menu.roomNum, value, source);
+  TellTokensEarned(*this, menu.roomNum, menu.AddTokens(value), source);
   menu.reward->text = std::to_string(menu.tokens);
   Preferences& preferences = *services().preferences;
   preferences.SetInt(saved::kCurrentTokens.name, menu.tokens);
