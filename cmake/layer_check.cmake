@@ -15,7 +15,7 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 # The layers of src/ and the layers each may include besides itself. The scene assembly and the
 # simulator sit above the engine: they build an Engine and hand its backends to the game.
-set(LAYERS platform runtime game sdk scene sim engine)
+set(LAYERS platform runtime game sdk scene sim engine web)
 set(MAY_USE_platform "")
 set(MAY_USE_runtime platform)
 set(MAY_USE_game runtime platform)

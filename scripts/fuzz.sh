@@ -18,7 +18,7 @@ only=${2:-}
   echo "$usage" >&2
   exit 2
 }
-TARGETS=(card_list time_span time_reply remote_settings scene_data layered_settings record_body)
+TARGETS=(card_list time_span time_reply remote_settings scene_data layered_settings record_body replay_file)
 if [[ -n $only ]]; then
   [[ " ${TARGETS[*]} " == *" $only "* ]] || {
     echo "fuzzing: no target '$only'; the targets are: ${TARGETS[*]}" >&2

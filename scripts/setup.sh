@@ -14,7 +14,7 @@ PACKAGES=(
   libnlopt-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth
-  libssl-dev openssl
+  libssl-dev openssl zlib1g-dev
 )
 
 missing_packages() {

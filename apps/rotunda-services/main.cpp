@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: rotunda-services --port P --db FILE [--tls-port P2 --cert F --key F] "
     "[--remote-settings F] [--host H] [--ready-file F] [--clock \"yyyy-MM-dd HH:mm:ss\"] "
-    "[--clock-offset SECONDS]";
+    "[--clock-offset SECONDS] [--web-root DIR]";
 
 bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   app.add_option("--remote-settings", remoteSettings, "JSON file served at /remote-settings.json")
       ->check(CLI::ExistingFile);
   app.add_option("--host", o.host, "Address to listen on (default 127.0.0.1, loopback)");
+  std::string webRoot;
+  app.add_option("--web-root", webRoot, "Folder served at / (the browser build's build-web/dist)")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--ready-file", readyFile,
                  "Once listening, write the URLs here as JSON {\"http\": ..., \"https\": ...}");
   auto* clockOption = app.add_option(
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   }
   o.dbFile = db;
   o.remoteSettingsFile = remoteSettings;
+  o.webRoot = webRoot;
   if (*tls) {
     o.tlsPort = tlsPort;
     o.certFile = cert;

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "web_files.h"
+
 namespace rotunda::services {
 
 namespace {
@@ -459,6 +461,38 @@ std::string EventsArray(const std::vector<std::string>& bodies) {
   return array + "]";
 }
 
+// One of the browser build's files; a ".gz" copy beside it goes to a client that takes gzip.
+// The browser asks again each visit (no-cache); the page's service worker keeps the offline copy.
+void ServeWebFile(const std::filesystem::path& root, const httplib::Request& req,
+                  httplib::Response& res) {
+  const std::optional<std::filesystem::path> file = WebFileFor(root, req.path);
+  if (!file) {
+    res.status = 404;
+    res.set_content("no such file of the page: " + req.path + "\n", kTextType);
+    return;
+  }
+  std::filesystem::path send = *file;
+  std::filesystem::path compressed = *file;
+  compressed += ".gz";
+  std::error_code error;
+  const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+  if (gzip && std::filesystem::is_regular_file(compressed, error)) {
+    send = compressed;
+    res.set_header("Content-Encoding", "gzip");
+  }
+  std::ifstream in(send, std::ios::binary);
+  std::ostringstream body;
+  body << in.rdbuf();
+  if (!in) {
+    res.status = 500;
+    res.set_content("cannot read " + req.path + "\n", kTextType);
+    return;
+  }
+  res.set_header("Vary", "Accept-Encoding");
+  res.set_header("Cache-Control", "no-cache");
+  res.set_content(body.str(), WebContentType(*file));
+}
+
 void ServeRemoteSettings(const std::filesystem::path& file, httplib::Response& res) {
   if (file.empty()) {
     res.status = 404;
@@ -618,6 +652,11 @@ struct ServicesServer::Impl {
     server.Get("/privacy-policy", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPrivacyPage, "text/html; charset=utf-8");
     });
+    // Last: every route above wins over a file of the same name.
+    if (!options.webRoot.empty())
+      server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        ServeWebFile(options.webRoot, req, res);
+      });
   }
 
   template <class Server>

@@ -48,6 +48,7 @@ struct ServicesOptions {
   std::filesystem::path keyFile;   // PEM private key of certFile
   std::filesystem::path dbFile;    // SQLite file of the received records; made when missing
   std::filesystem::path remoteSettingsFile;  // served at /remote-settings.json; empty: 404
+  std::filesystem::path webRoot;  // the browser build's files, served at /; empty: none
   std::function<std::tm()> localNow;  // the server's local date and time; empty: the system clock
   // The time service's clock: held at clockAt when set (it does not run), otherwise localNow;
   // either moved by clockOffsetSeconds. Its answer must keep a four-digit year.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,8 @@
 
 #include "engine/data_folder_lock.h"
 #include "engine/engine.h"
+#include "engine/replay_file.h"
+#include "engine/replay_session.h"
 #include "game/state/saved_state.h"
 #include "scene/bot.h"
 #include "scene/game.h"
@@ -43,6 +47,8 @@ struct Options {
   std::string report;
   std::string taps;
   std::string commitLog;  // "frame tokens" per commit that reached the store; empty: none
+  std::string record;     // a copy of this session's replay
+  std::string replay;     // a replay to play in place of the outside
   bool bot = false;
   bool quiet = false;
   bool verbose = false;
@@ -74,7 +80,7 @@ constexpr int kStatusDataFolderInUse = 3;  // another game holds the data folder
 constexpr const char* kUsage =
     "usage: rotunda [--headless] [--frames N] [--frame-time S] [--seed S] [--data-dir D]\n"
     "               [--data-files D] [--screenshot FILE] [--report FILE] [--bot | --taps FILE]\n"
-    "               [--commit-log FILE]\n"
+    "               [--commit-log FILE] [--record FILE | --replay FILE]\n"
     "               [--settings FILE] [--set KEY=VALUE]... [--analytics-url URL] [--time-url URL]\n"
     "               [--remote-settings-url URL] [--privacy-url URL] [--ca-file FILE]\n";
 
@@ -180,6 +186,20 @@ class CommitLog {
   int fd_ = -1;
 };
 
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct TemporaryFolder {
+  fs::path path;
+  TemporaryFolder() {
+    std::string name = (fs::temp_directory_path() / "rotunda-replay-XXXXXX").string();
+    if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a temporary folder");
+    path = name;
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
   std::ofstream out(file);
   out << report.dump(2) << "\n";
@@ -217,6 +237,13 @@ int main(int argc, char** argv) {
   app.add_option("--commit-log", o.commitLog,
                  "Append \"frame tokens\" to FILE after each commit of the store")
       ->type_name("FILE");
+  app.add_option("--record", o.record, "Write this session's replay to FILE too")
+      ->type_name("FILE");
+  CLI::Option* replay =
+      app.add_option("--replay", o.replay, "Play a replay (it brings its seed, settings and store)")
+          ->type_name("FILE")
+          ->check(CLI::ExistingFile)
+          ->excludes("--record", "--bot", "--taps", "--seed", "--frame-time");
   app.add_flag("--quiet", o.quiet, "Only warnings and errors on the terminal (the default)");
   app.add_flag("--verbose", o.verbose, "Every trace line on the terminal too, not only in the log");
   // The type names say what a value is; these checks would only repeat it in the help.
@@ -234,6 +261,7 @@ int main(int argc, char** argv) {
       ->expected(1)
       ->allow_extra_args(false)
       ->group("Services");
+  replay->excludes(app.get_option("--settings"))->excludes(app.get_option("--set"));
   for (const ServiceOption& known : kServiceOptions) {
     CLI::Option* added = app.add_option_function<std::string>(
         known.option,
@@ -241,7 +269,7 @@ int main(int argc, char** argv) {
           o.serviceOptions.emplace_back(key, value);
         },
         known.help);
-    added->group("Services")->type_name(known.file ? "FILE" : "URL");
+    added->group("Services")->type_name(known.file ? "FILE" : "URL")->excludes(replay);
     if (known.file) added->check(existingFile);
   }
 
@@ -282,6 +310,42 @@ int main(int argc, char** argv) {
               << "rotunda: run without a window instead: rotunda --headless --frames 600 "
                  "--screenshot shot.png\n";
     return 1;
+  }
+
+  // A playback brings its own store and settings, so it plays in a folder of its own: a given
+  // one must hold neither yet, else a fresh temporary one (removed at the end).
+  std::optional<TemporaryFolder> playFolder;
+  if (!o.replay.empty()) {
+    try {
+      auto played = std::make_shared<rotunda::Replay>(rotunda::ReadReplay(o.replay));
+      if (const std::string error = rotunda::CheckReplay(*played, engineOptions.dataFiles);
+          !error.empty())
+        throw rotunda::ReplayError(error);
+      if (!played->complete)
+        std::cerr << "rotunda: replay " << o.replay << " ends after frame "
+                  << played->playedFrames()
+                  << " without its end (the session was cut short); playing what it holds\n";
+      if (o.dataDir.empty()) {
+        engineOptions.dataDir = playFolder.emplace().path;
+      } else {
+        for (const char* held : {"preferences.sqlite3", "settings.json"})
+          if (fs::exists(engineOptions.dataDir / held))
+            throw rotunda::ReplayError("replay " + o.replay + ": --data-dir " + o.dataDir +
+                                       " already holds " + held +
+                                       "; a replay plays in a folder of its own");
+      }
+      engineOptions.seed = played->header.seed;
+      o.frames = std::min(o.frames.value_or(played->playedFrames()), played->playedFrames());
+      engineOptions.playback = std::move(played);
+    } catch (const std::exception& e) {
+      std::cerr << "rotunda: " << e.what() << "\n";
+      return 1;
+    }
+  } else {
+    std::error_code ec;
+    fs::create_directories(engineOptions.dataDir, ec);
+    engineOptions.recordTo.push_back(rotunda::RotateSessionReplay(engineOptions.dataDir));
+    if (!o.record.empty()) engineOptions.recordTo.push_back(o.record);
   }
 
   // Headless runs play their sound into SDL's dummy driver; a setting of the user's wins.

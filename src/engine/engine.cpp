@@ -8,16 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
-#include "engine/curl_web_requests.h"
 #include "engine/data_folder_lock.h"
-#include "engine/desktop_device.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
 #include "engine/physics_world.h"
 #include "engine/picture_cache.h"
 #include "engine/renderer.h"
+#include "engine/replay_ad_mediation.h"
+#include "engine/replay_device.h"
+#include "engine/replay_purchases.h"
+#include "engine/replay_session.h"
+#include "engine/replay_web_requests.h"
 #include "engine/spdlog_log.h"
 #include "engine/sqlite_preferences.h"
 #include "engine/window.h"
@@ -25,6 +30,13 @@
 #include "runtime/frame_loop.h"
 #include "runtime/seeded_random.h"
 #include "runtime/ui_system.h"
+#ifdef __EMSCRIPTEN__
+#include "web/browser_device.h"
+#include "web/fetch_web_requests.h"
+#else
+#include "engine/curl_web_requests.h"
+#include "engine/desktop_device.h"
+#endif
 
 namespace rotunda {
 namespace {
@@ -34,6 +46,21 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // A headless run without a frame count stops after this many.
 constexpr std::int64_t kHeadlessFrames = 600;
+
+const char* kRemoteSettingsReply = "the reply of remoteSettings.url";
+
+// The text of the remote settings a session plays with: the file read, or the fetched copy,
+// which is cached whole.
+std::optional<std::string> RemoteSettingsText(const JsonRemoteSettings& remote,
+                                              const std::filesystem::path& cacheFile) {
+  if (remote.source().empty()) return std::nullopt;
+  std::ifstream in(
+      remote.source() == kRemoteSettingsReply ? cacheFile : std::filesystem::path(remote.source()),
+      std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // Whole-process timings (start to the first present, the last frame to exit) can only be taken
 // from outside the process, and only the process knows when those moments are. A program that
@@ -75,7 +102,7 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log) {
@@ -93,8 +120,8 @@ std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& s
                 std::to_string(reply->status) + " instead of the settings");
     remote = JsonRemoteSettings::Load(files, log);
   } else {
-    remote = JsonRemoteSettings::FromFetched(reply->body, "the reply of remoteSettings.url",
-                                             cacheFile, files, log);
+    remote =
+        JsonRemoteSettings::FromFetched(reply->body, kRemoteSettingsReply, cacheFile, files, log);
   }
   log.Info(remote->source().empty() ? "remote settings: none found; every key reads as its default"
                                     : "remote settings: using " + remote->source());
@@ -122,32 +149,55 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
       options_.environment ? options_.environment : LayeredSettings::ProcessEnvironment();
   sources.fileRequired = !options_.settingsFile.empty();
   sources.file = sources.fileRequired ? options_.settingsFile : options_.dataDir / "settings.json";
+  if (options_.playback) {  // the recorded settings only
+    sources.overrides = PlaybackSettings(options_.playback->header);
+    sources.environment = [](const std::string&) { return std::optional<std::string>(); };
+    sources.fileRequired = false;
+    sources.file = options_.dataDir / "settings.json";
+  }
   settings_ = LayeredSettings::Load(std::move(sources), *log_);
-  webRequests_ = std::make_unique<CurlWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
+  webRequests_ = std::make_unique<TargetWebRequests>(WebRequestOptionsFrom(*settings_), *log_);
 
   random_ = std::make_unique<SeededRandom>(options_.seed);
-  preferences_ = SqlitePreferences::Open(options_.dataDir / "preferences.sqlite3", *log_);
+  const std::filesystem::path storeFile = options_.dataDir / "preferences.sqlite3";
+  if (options_.playback) {
+    const std::string error = WriteRecordedStore(options_.playback->header, storeFile, *log_);
+    if (!error.empty())
+      throw ReplayError("replay " + options_.playback->file.string() + ": " + error);
+  }
+  preferences_ = SqlitePreferences::Open(storeFile, *log_);
   if (options_.afterCommit) preferences_->OnCommitted(options_.afterCommit);
   // Before the scene loads, so every component reads the fetched values from its first call.
-  remoteSettings_ = StartRemoteSettings(
-      *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
-      options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
-  device_ = std::make_unique<DesktopDevice>(options_.dataDir);
+  if (!options_.playback) {
+    remoteSettings_ = StartRemoteSettings(
+        *settings_, *webRequests_, options_.dataDir / "remote-settings.json",
+        options_.dataFiles / "remote-settings.json", kRemoteSettingsWaitSeconds, *log_);
+  } else if (const auto& text = options_.playback->header.remoteSettings) {
+    remoteSettings_ = JsonRemoteSettings::FromText(*text, "the replay's remote settings", *log_);
+  } else {
+    remoteSettings_ = JsonRemoteSettings::Load({}, *log_);
+  }
+  device_ = std::make_unique<TargetDevice>(options_.dataDir);
+#ifndef __EMSCRIPTEN__
   if (options_.clockStart)
     device_->SimulateClock(*options_.clockStart, [this] { return scene_ ? scene_->time() : 0.0; });
+#endif
   // Only a data directory that exists keeps pictures; the version clears a cache of another build.
   pictureCache_ =
       std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
                                      ec ? std::string() : PictureCache::ProgramVersion(), *log_);
+  StartReplay();
 
   Services services;
-  services.log = log_.get();
+  services.log = replayLog_ ? static_cast<Log*>(replayLog_.get()) : log_.get();
   services.random = random_.get();
   services.input = &input_;
   services.preferences = preferences_.get();
   services.remoteSettings = remoteSettings_.get();
-  services.device = device_.get();
-  services.webRequests = options_.webRequests ? options_.webRequests : webRequests_.get();
+  services.device = replayDevice_ ? static_cast<Device*>(replayDevice_.get()) : device_.get();
+  services.webRequests = replayWeb_             ? static_cast<WebRequests*>(replayWeb_.get())
+                         : options_.webRequests ? options_.webRequests
+                                                : webRequests_.get();
   services.settings = settings_.get();
   scene_ = std::make_unique<Scene>(services);
 
@@ -164,10 +214,41 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   loop_->AddEndOfFrame([this] { preferences_->CommitFrame(frame_); });
 }
 
+void Engine::StartReplay() {
+  if (options_.playback) {
+    replay_ = ReplaySession::Play(options_.playback, *log_);
+  } else if (!options_.recordTo.empty()) {
+    ReplayHeader header = MakeReplayHeader(options_.seed, options_.dataFiles, *settings_,
+                                           options_.dataDir / "preferences.sqlite3");
+    header.remoteSettings =
+        RemoteSettingsText(*remoteSettings_, options_.dataDir / "remote-settings.json");
+    header.device = ReplayDevice::Facts(*device_);
+    replay_ = ReplaySession::Record(options_.recordTo, header, *log_);
+    replayLog_ = std::make_unique<ReplayNamingLog>(*log_, options_.recordTo.front());
+  } else {
+    return;
+  }
+  replayWeb_ = std::make_unique<ReplayWebRequests>(*webRequests_, *replay_);
+  replayDevice_ = std::make_unique<ReplayDevice>(*device_, *replay_);
+}
+
+AdMediation* Engine::WrapAds(AdMediation* ads) {
+  if (!replay_ || !ads) return ads;
+  replayAds_ = std::make_unique<ReplayAdMediation>(*ads, *replay_);
+  return replayAds_.get();
+}
+
+bool Engine::TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause) {
+  if (replay_ && !replay_->Frame(f, seconds, input_, pause)) return false;
+  if (pause) scene_->PauseApplication(*pause);
+  return true;
+}
+
 Engine::~Engine() { EndScene(); }
 
 void Engine::EndScene() {
   if (preferences_) preferences_->Save();
+  if (replay_) replay_->Finish();
   loop_.reset();
   ui_.reset();
   animation_.reset();
@@ -175,7 +256,8 @@ void Engine::EndScene() {
   scene_.reset();
 }
 
-Log& Engine::log() { return *log_; }
+// Error lines name the session's replay, whoever writes them.
+Log& Engine::log() { return replayLog_ ? static_cast<Log&>(*replayLog_) : *log_; }
 
 ServiceSettings& Engine::settings() { return *settings_; }
 
@@ -184,7 +266,10 @@ bool Engine::Start(const RunOptions& run) {
   started_ = true;
   frame_ = 0;
   result_ = RunResult{};
-  if (!scene_->loaded()) scene_->Load();
+  if (!scene_->loaded()) {
+    if (replay_) WatchPurchases(*scene_, *replay_);
+    scene_->Load();
+  }
   if (run_.headless) return true;
   std::string error;
   window_ = Window::Open("Rotunda", *log_, &error);
@@ -195,7 +280,7 @@ bool Engine::Start(const RunOptions& run) {
   }
   renderer_ =
       std::make_unique<Renderer>(window_->renderer(), pictures_, *log_, pictureCache_.get());
-  lastTicks_ = SDL_GetPerformanceCounter();
+  lastMillis_ = Milliseconds();
   return true;
 }
 
@@ -208,10 +293,11 @@ bool Engine::Frame() {
   if (!result_.ok) return false;
   const std::int64_t f = frame_ + 1;
   input_.BeginFrame();
+  std::optional<bool> pause;
   if (window_) {
     const Window::Events events = window_->Poll(input_);
     if (events.quit) return false;
-    if (events.pause) scene_->PauseApplication(*events.pause);
+    pause = events.pause;
   } else if (f % 64 == 0 && SDL_WasInit(0) != 0 && SDL_QuitRequested()) {
     // SDL turns SIGINT and SIGTERM into a quit request once any subsystem is up (the audio is);
     // looking every 64 frames keeps Ctrl-C working at a negligible cost.
@@ -220,7 +306,8 @@ bool Engine::Frame() {
     return false;
   }
   if (run_.beforeFrame) run_.beforeFrame(f, input_);
-  const float seconds = NextFrameSeconds();
+  float seconds = NextFrameSeconds();
+  if (!TakeFrame(f, seconds, pause)) return false;
   // Replies that came in since the last frame are there for this frame's routines.
   webRequests_->Pump();
   frame_ = f;  // the end-of-frame commit names the frame under way
@@ -229,13 +316,20 @@ bool Engine::Frame() {
   return !run_.frames || frame_ < *run_.frames;
 }
 
+// Window frame times in whole milliseconds of a clock that loses nothing between frames: a frame
+// is never more than a millisecond off (the next one makes it up), and a replay of a ten-minute
+// session stays small, for the jitter of finer ticks costs more than a byte a frame.
+std::int64_t Engine::Milliseconds() {
+  const auto ticks = static_cast<unsigned __int128>(SDL_GetPerformanceCounter());
+  return static_cast<std::int64_t>(ticks * 1000 / SDL_GetPerformanceFrequency());
+}
+
 float Engine::NextFrameSeconds() {
   if (!window_) return run_.frameTime;
-  const std::uint64_t now = SDL_GetPerformanceCounter();
-  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  const std::int64_t now = Milliseconds();
   const float seconds =
-      std::min(kLongestFrame, static_cast<float>((now - lastTicks_) / ticksPerSecond));
-  lastTicks_ = now;
+      std::min(kLongestFrame, static_cast<float>(static_cast<double>(now - lastMillis_) / 1000.0));
+  lastMillis_ = now;
   return seconds > 0.0f ? seconds : run_.frameTime;
 }
 

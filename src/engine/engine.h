@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/layered_settings.h"
+#include "platform/ad_mediation.h"
 #include "platform/painter.h"
 #include "platform/preferences.h"
 #include "runtime/frame_input.h"
@@ -30,20 +31,38 @@
 namespace rotunda {
 
 class AnimationSystem;
-class CurlWebRequests;
 class DataFolderLock;
-class DesktopDevice;
 class FrameLoop;
 class JsonRemoteSettings;
 class PhysicsWorld;
 class PictureCache;
 class Renderer;
+class ReplayAdMediation;
+class ReplayDevice;
+class ReplayNamingLog;
+class ReplaySession;
+class ReplayWebRequests;
+struct Replay;
 class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
 class WebRequests;
 class Window;
+
+// The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and
+// facts. Both pairs have the same constructors and calls.
+#ifdef __EMSCRIPTEN__
+class FetchWebRequests;
+class BrowserDevice;
+using TargetWebRequests = FetchWebRequests;
+using TargetDevice = BrowserDevice;
+#else
+class CurlWebRequests;
+class DesktopDevice;
+using TargetWebRequests = CurlWebRequests;
+using TargetDevice = DesktopDevice;
+#endif
 
 struct EngineOptions {
   std::filesystem::path dataDir;    // the preference store, caches and the log live here
@@ -71,6 +90,12 @@ struct EngineOptions {
   // The web requests the scene uses instead of the engine's own (not owned; it outlives the
   // engine's scene). The simulator answers the time service with its own clock through one.
   WebRequests* webRequests = nullptr;
+  // Files this session's replay is written to as it goes; empty: none.
+  std::vector<std::filesystem::path> recordTo;
+  // A replay played in place of the outside (its settings, store, clocks, replies, input and
+  // frame times); null: a live session. Check it with CheckReplay first; the data directory must
+  // hold no preference store and no settings file yet.
+  std::shared_ptr<const Replay> playback;
 };
 
 struct RunOptions {
@@ -107,7 +132,12 @@ class Engine {
 
   ServiceSettings& settings();
   PhysicsWorld& physics() { return *physics_; }  // benchmarks compare it with bare Box2D
-  CurlWebRequests& webRequests() { return *webRequests_; }
+  TargetWebRequests& webRequests() { return *webRequests_; }
+  // The session's replay, recording or playing; null when neither.
+  ReplaySession* replay() { return replay_.get(); }
+  // The ads as the game should reach them: through the replay when there is one. The
+  // decorator lives as long as the engine.
+  AdMediation* WrapAds(AdMediation* ads);
 
   // Loads the scene (its Awake and OnEnable calls) unless loaded and, for a windowed run, opens
   // the window. False, with the reason in Finish()'s result, when the window cannot open.
@@ -130,18 +160,28 @@ class Engine {
   void EndScene();
 
  private:
-  float NextFrameSeconds();  // the engine's clock
-  void Draw();               // the window's frame, and its screenshot on the run's last frame
+  float NextFrameSeconds();            // the engine's clock
+  static std::int64_t Milliseconds();  // of SDL's performance counter
+  void Draw();  // the window's frame, and its screenshot on the run's last frame
+  // Where a frame's outside input is settled: the replay records it or puts the recorded one in
+  // its place, and the pause is applied. False when a playback has no frame `f`.
+  bool TakeFrame(std::int64_t f, float& seconds, std::optional<bool> pause);
+  void StartReplay();  // the session, its header and the decorators, before the scene
 
   EngineOptions options_;
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;
-  std::unique_ptr<CurlWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
+  std::unique_ptr<TargetWebRequests> webRequests_;  // outlives the scene, whose routines wait on it
   std::unique_ptr<SeededRandom> random_;
   std::unique_ptr<SqlitePreferences> preferences_;
   std::unique_ptr<JsonRemoteSettings> remoteSettings_;
-  std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<TargetDevice> device_;
+  std::unique_ptr<ReplaySession> replay_;
+  std::unique_ptr<ReplayNamingLog> replayLog_;
+  std::unique_ptr<ReplayWebRequests> replayWeb_;
+  std::unique_ptr<ReplayDevice> replayDevice_;
+  std::unique_ptr<ReplayAdMediation> replayAds_;
   std::unique_ptr<PictureCache> pictureCache_;  // outlives the renderers the loops make
   FrameInput input_;
   PictureLibrary pictures_;
@@ -158,7 +198,7 @@ class Engine {
   RunResult result_;
   std::unique_ptr<Window> window_;      // windowed runs only
   std::unique_ptr<Renderer> renderer_;  // draws into window_, so goes before it
-  std::uint64_t lastTicks_ = 0;         // performance counter at the last windowed frame
+  std::int64_t lastMillis_ = 0;         // Milliseconds() at the last windowed frame
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.
@@ -168,7 +208,7 @@ inline constexpr double kRemoteSettingsWaitSeconds = 1.5;
 // `waitSeconds`, and cached in `cacheFile`; failing that (logged in one line), the cache, then
 // `bundledFile`. One more info line says which copy is used.
 std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& settings,
-                                                        CurlWebRequests& web,
+                                                        TargetWebRequests& web,
                                                         const std::filesystem::path& cacheFile,
                                                         const std::filesystem::path& bundledFile,
                                                         double waitSeconds, Log& log);

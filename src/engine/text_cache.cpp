@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,40 +12,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/font_files.h"
 #include "platform/log.h"
 
 namespace rotunda {
 namespace {
 
-constexpr const char* kFamily = "DejaVu Sans";
 constexpr int kMaxPixelSize = 512;  // larger asks are drawn at this size (textures stay small)
-
-struct FontFile {
-  std::string path;    // empty when fontconfig found nothing
-  std::string family;  // what fontconfig matched; another family when DejaVu is missing
-};
-
-FontFile MatchFont(bool bold) {
-  FontFile found;
-  if (!FcInit()) return found;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
-      found.path = reinterpret_cast<const char*>(value);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
-      found.family = reinterpret_cast<const char*>(value);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return found;
-}
 
 std::string Key(std::string_view text, int pixelSize, bool bold) {
   std::string key = std::to_string(pixelSize);
@@ -100,13 +72,13 @@ bool TextCache::Impl::FindFonts() {
     const FontFile file = MatchFont(bold);
     const char* weight = bold ? " (bold)" : "";
     if (file.path.empty()) {
-      log.Error(std::string("text_cache: fontconfig found no font file for \"") + kFamily + "\"" +
-                weight + "; install fonts-dejavu-core (or any font fontconfig lists with " +
+      log.Error(std::string("text_cache: fontconfig found no font file for \"") + kFontFamily +
+                "\"" + weight + "; install fonts-dejavu-core (or any font fontconfig lists with " +
                 "fc-list); texts are not drawn");
       return false;
     }
-    if (file.family != kFamily)
-      log.Warning(std::string("text_cache: fontconfig has no \"") + kFamily + "\"" + weight +
+    if (file.family != kFontFamily)
+      log.Warning(std::string("text_cache: fontconfig has no \"") + kFontFamily + "\"" + weight +
                   "; using \"" + file.family + "\" from " + file.path +
                   "; install fonts-dejavu-core for the intended look");
     files[bold ? 1 : 0] = file.path;

@@ -46,6 +46,31 @@ class FrameInput : public Input {
   bool PointerWentDown() const override { return wentDown_ && !takenByUi_; }
   Vec2 PointerPosition() const override { return position_; }
 
+  // What a frame gathered, so that a replay can keep it and put it back in a later run.
+  struct Gathered {
+    bool wentDown = false;
+    bool wentUp = false;
+    bool upBeforeDown = false;
+    bool held = false;
+    float wheel = 0.0f;
+    Vec2 position;
+    Vec2 downPosition;
+  };
+  Gathered gathered() const {
+    return {wentDown_, wentUp_, upBeforeDown_, held_, wheel_, position_, downPosition_};
+  }
+  // In place of this frame's events; a tap's pending release is in the next frame's events.
+  void Restore(const Gathered& g) {
+    wentDown_ = g.wentDown;
+    wentUp_ = g.wentUp;
+    upBeforeDown_ = g.upBeforeDown;
+    held_ = g.held;
+    wheel_ = g.wheel;
+    position_ = g.position;
+    downPosition_ = g.downPosition;
+    takenByUi_ = releaseNextFrame_ = false;
+  }
+
   // The raw events, for the interface.
   bool wentDown() const { return wentDown_; }
   bool wentUp() const { return wentUp_; }

@@ -76,7 +76,7 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   Scene& scene = engine.scene();
   Services services = scene.services();
   services.haptics = haptics_.get();
-  services.adMediation = ads_.get();
+  services.adMediation = engine.WrapAds(ads_.get());
   services.attribution = attribution_.get();
   services.eventAnalytics = eventAnalytics_.get();
   services.pushMessaging = push_.get();

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "engine/mixer_audio.h"
 #include "platform/log.h"
@@ -681,23 +682,35 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name) {
 }
 
 // Each clip on a thread of its own: the two tunes take most of the time, so start-up waits for
-// about the longer tune rather than for all of them. The mixer is given them on this thread.
+// about the longer tune rather than for all of them. Where no thread can start (a browser page),
+// the clips are made one after the other on this thread. The mixer is given them on this thread.
 void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log) {
-  std::vector<std::future<std::vector<std::int16_t>>> made(kClips.size());
-  std::vector<std::vector<std::int16_t>> read(kClips.size());
+  std::vector<std::vector<std::int16_t>> clips(kClips.size());
+  std::vector<std::thread> makers;
   std::string missing;
   for (std::size_t i = 0; i < kClips.size(); ++i) {
-    read[i] = ReadWav(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
-    if (!read[i].empty()) continue;
-    made[i] = std::async(std::launch::async, kClips[i].make);
+    clips[i] = ReadWav(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
+    if (!clips[i].empty()) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(kClips[i].name);
+    auto make = [&clips, i] { clips[i] = kClips[i].make(); };
+    try {
+      makers.emplace_back(make);
+    } catch (const std::system_error&) {
+      make();
+    }
   }
-  if (!missing.empty())
+  for (std::thread& maker : makers) maker.join();
+  // A build without the folder (the browser's, for a smaller download) makes them all on purpose.
+  std::error_code error;
+  if (!std::filesystem::is_directory(builtClips, error)) {
+    log.Info("sound clips: synthesised, as this build bundles none (no " + builtClips.string() +
+             ")");
+  } else if (!missing.empty()) {
     log.Warning("sound clips not found in " + builtClips.string() + " (" + missing +
                 "); synthesising them now. The build writes them with rotunda-clips.");
+  }
   for (std::size_t i = 0; i < kClips.size(); ++i)
-    mixer.AddClip(kClips[i].name, read[i].empty() ? made[i].get() : std::move(read[i]),
-                  kClipSampleRate);
+    mixer.AddClip(kClips[i].name, std::move(clips[i]), kClipSampleRate);
 }
 
 std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate) {

@@ -32,8 +32,8 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name);
 class Log;
 
 // Hands every clip to the mixer under its name (2.8 MB of samples): read from `builtClips`, where
-// the build wrote them, or, for any not found there, synthesised now (in parallel), with a log
-// line saying so.
+// the build wrote them, or, for any not found there, synthesised now (in parallel where threads
+// can start), with a log line saying so (a warning when the folder is there but lacks some).
 void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log);
 
 // A 16-bit mono PCM WAV file; false when the file cannot be written.
