@@ -9,10 +9,13 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "sim/collection_plot.h"
 #include "sim/comparison.h"
+#include "sim/lifetime.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
 #include "sim/survival_plot.h"
@@ -32,7 +35,10 @@ constexpr const char* kUsage =
     "       rotunda simulate --tune TARGET.json [--remote-settings FILE] [--threads T]\n"
     "                        [--shard K/M] [--out FILE.jsonl]\n"
     "       rotunda simulate --merge FILE.jsonl... [--tune TARGET.json] [--plot FILE.png]\n"
-    "                        [--summary FILE.json]\n";
+    "                        [--summary FILE.json]\n"
+    "       rotunda simulate --lifetime DAYS [--sessions-per-day N] [--session-minutes M]\n"
+    "                        [--runs PLAYERS] [--seed S] [--threads T] [--shard K/M]\n"
+    "                        [--out FILE.jsonl] [--summary FILE.json] [--plot FILE.png]\n";
 
 // The options of a sweep that plays; --merge plays nothing and takes none of them.
 constexpr const char* kPlayingOptions[] = {
@@ -172,6 +178,81 @@ int MergeTuning(const std::vector<std::string>& files, const sim::Target& target
   return ReportTuning(*best, target, tunedFrom);
 }
 
+// Prints the per-day table of players' day lines; writes the lines and their sums by day to
+// --out and --summary when asked.
+int ReportDays(const std::vector<sim::DayLine>& lines, const std::string& out,
+               const std::string& summaryFile, const std::string& plot) {
+  const std::vector<sim::DayLine> byDay = sim::SumByDay(lines);
+  std::set<std::uint64_t> seeds;
+  for (const sim::DayLine& line : lines) seeds.insert(line.seed);
+  const int players = static_cast<int>(seeds.size());
+  std::cout << sim::DayTable(byDay, players);
+  if (!out.empty()) {
+    std::string text;
+    for (const sim::DayLine& line : lines) text += sim::ToJson(line).dump() + "\n";
+    if (!WriteText(out, text)) {
+      std::cerr << "rotunda simulate: cannot write the lines to " << out << "\n";
+      return 1;
+    }
+  }
+  if (!summaryFile.empty()) {
+    nlohmann::json days = nlohmann::json::array();
+    for (const sim::DayLine& day : byDay) days.push_back(sim::ToJson(day));
+    const nlohmann::json summary = {{"players", players}, {"days", days}};
+    if (!WriteText(summaryFile, summary.dump(2) + "\n")) {
+      std::cerr << "rotunda simulate: cannot write the summary to " << summaryFile << "\n";
+      return 1;
+    }
+  }
+  if (std::string error; !plot.empty() && !sim::WriteCollectionPlot(byDay, players, plot, &error)) {
+    std::cerr << "rotunda simulate: cannot draw the plot " << plot << ": " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
+             const std::string& summaryFile, const std::string& plot, bool showProgress) {
+  std::vector<sim::DayLine> lines;
+  try {
+    lines = sim::SimulateLifetime(options, [&](int done, int total) {
+      if (showProgress)
+        std::cerr << "\rrotunda simulate: " << done << " of " << total << " players"
+                  << (done == total ? "\n" : "") << std::flush;
+    });
+  } catch (const sim::SimulationError& e) {
+    std::cerr << "rotunda simulate: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "rotunda simulate: " << e.what() << "\n";
+    return 1;
+  }
+  return ReportDays(lines, out, summaryFile, plot);
+}
+
+// The day lines of --lifetime's --out files, or none when the first line is a run's.
+std::optional<std::vector<sim::DayLine>> ReadDayLines(const std::vector<std::string>& files) {
+  std::vector<sim::DayLine> lines;
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+      if (text.empty()) continue;
+      const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+      if (lines.empty() && (json.is_discarded() || !json.is_object() || !json.contains("day")))
+        return std::nullopt;
+      try {
+        lines.push_back(sim::DayLineFromJson(json));
+      } catch (const std::exception& e) {
+        throw std::runtime_error(file + ":" + std::to_string(number) +
+                                 ": not a day line of --lifetime: " + e.what());
+      }
+    }
+  }
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
 }  // namespace
 
 int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::path& builtFiles) {
@@ -182,6 +263,8 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   std::vector<std::string> merge, compare;
   std::string tune;
   bool quiet = false;
+  sim::LifetimeOptions lifetime;
+  int lifetimeDays = 0;
 
   CLI::App app{
       "The balance simulator: plays headless runs with the bot and reports the difficulty curve "
@@ -243,6 +326,21 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
       ->type_name("FILE.jsonl")
       ->check(Silent(CLI::ExistingFile));
 
+  app.add_option("--lifetime", lifetimeDays,
+                 "Play each player's first DAYS days of casual sessions (--runs: the players)")
+      ->type_name("DAYS")
+      ->excludes("--compare")
+      ->excludes("--tune")
+      ->excludes("--merge");
+  app.add_option("--sessions-per-day", lifetime.sessionsPerDay,
+                 "With --lifetime: launches a day, at 08:00, 13:00, 20:00, ... (default 3)")
+      ->type_name("N")
+      ->needs("--lifetime");
+  app.add_option("--session-minutes", lifetime.sessionMinutes,
+                 "With --lifetime: game minutes a launch lasts (default 8)")
+      ->type_name("M")
+      ->needs("--lifetime");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -270,6 +368,12 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
         std::cerr << "rotunda simulate: " << e.what() << "\n";
         return 2;
       }
+    }
+    try {
+      if (const auto days = ReadDayLines(merge)) return ReportDays(*days, "", summaryFile, plot);
+    } catch (const std::exception& e) {
+      std::cerr << "rotunda simulate: --merge: " << e.what() << "\n";
+      return 2;
     }
     std::vector<sim::RunLine> lines;
     try {
@@ -316,6 +420,21 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
     }
     return 0;
   };
+
+  if (app.count("--lifetime") > 0) {
+    lifetime.days = lifetimeDays;
+    lifetime.players = app.count("--runs") > 0 ? options.runs : 1;
+    lifetime.seed = options.seed;
+    lifetime.skill = options.skill;
+    if (app.count("--continue-chance") > 0) lifetime.continueChance = options.continueChance;
+    lifetime.threads = options.threads;
+    lifetime.shard = options.shard;
+    lifetime.shards = options.shards;
+    lifetime.remoteSettings = remoteSettings;
+    lifetime.dataFiles = dataFiles;
+    lifetime.builtFiles = builtFiles;
+    return Lifetime(lifetime, out, summaryFile, plot, !quiet && ::isatty(STDERR_FILENO));
+  }
 
   if (!tune.empty()) {
     for (const char* fixed : {"--runs", "--seed"}) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -189,11 +190,31 @@ DesktopDevice::DesktopDevice(fs::path dataDir)
   if (model_.empty()) model_ = "PC";
 }
 
-DateTime DesktopDevice::LocalNow() const { return Now(localtime_r); }
+void DesktopDevice::SimulateClock(std::int64_t startUtcSeconds, std::function<double()> elapsed) {
+  simulatedStart_ = startUtcSeconds;
+  simulatedElapsed_ = std::move(elapsed);
+}
 
-DateTime DesktopDevice::UtcNow() const { return Now(gmtime_r); }
+DateTime DesktopDevice::UtcOf(double epochSeconds) {
+  const double whole = std::floor(epochSeconds);
+  const std::time_t time = static_cast<std::time_t>(whole);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  return ToDateTime(parts, static_cast<int>((epochSeconds - whole) * 1000.0));
+}
+
+DateTime DesktopDevice::LocalNow() const {
+  if (simulatedStart_) return UtcOf(static_cast<double>(*simulatedStart_) + simulatedElapsed_());
+  return Now(localtime_r);
+}
+
+DateTime DesktopDevice::UtcNow() const {
+  if (simulatedStart_) return UtcOf(static_cast<double>(*simulatedStart_) + simulatedElapsed_());
+  return Now(gmtime_r);
+}
 
 double DesktopDevice::TimeSinceStartup() const {
+  if (simulatedStart_) return simulatedElapsed_();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
 }
 

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,12 +42,21 @@ class DesktopDevice : public Device {
   // process could not start.
   bool OpenUrl(const std::string& url) override;
 
+  // From now on the clock reads `startUtcSeconds` (since 1970 UTC) plus `elapsed()` seconds, for
+  // local time and UTC alike, and the time since start-up is `elapsed()`: a simulated session
+  // reads no real time.
+  void SimulateClock(std::int64_t startUtcSeconds, std::function<double()> elapsed);
+  // The UTC date and time of `epochSeconds` (since 1970).
+  static DateTime UtcOf(double epochSeconds);
+
   // The locale rules, for tests: "de_DE.UTF-8" -> "German" and "DE"; "C" -> "Unknown" and "".
   static std::string LanguageOfLocale(std::string_view locale);
   static std::string RegionOfLocale(std::string_view locale);
 
  private:
   std::chrono::steady_clock::time_point startedAt_;
+  std::optional<std::int64_t> simulatedStart_;  // see SimulateClock
+  std::function<double()> simulatedElapsed_;
   std::string model_;
   std::string uniqueIdentifier_;  // 32 lower-case hex digits
 };

@@ -178,6 +178,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     remoteSettings_ = JsonRemoteSettings::Load({}, *log_);
   }
   device_ = std::make_unique<TargetDevice>(options_.dataDir);
+#ifndef __EMSCRIPTEN__
+  if (options_.clockStart)
+    device_->SimulateClock(*options_.clockStart, [this] { return scene_ ? scene_->time() : 0.0; });
+#endif
   // Only a data directory that exists keeps pictures; the version clears a cache of another build.
   pictureCache_ =
       std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
@@ -191,8 +195,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   services.preferences = preferences_.get();
   services.remoteSettings = remoteSettings_.get();
   services.device = replayDevice_ ? static_cast<Device*>(replayDevice_.get()) : device_.get();
-  services.webRequests =
-      replayWeb_ ? static_cast<WebRequests*>(replayWeb_.get()) : webRequests_.get();
+  services.webRequests = replayWeb_             ? static_cast<WebRequests*>(replayWeb_.get())
+                         : options_.webRequests ? options_.webRequests
+                                                : webRequests_.get();
   services.settings = settings_.get();
   scene_ = std::make_unique<Scene>(services);
 

@@ -47,6 +47,7 @@ class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
+class WebRequests;
 class Window;
 
 // The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and
@@ -83,6 +84,12 @@ struct EngineOptions {
   // last frame (1, 2, ...; 0 while the scene loads) the commit holds and the values it left in
   // the file; empty: none. Crash tests log from it.
   std::function<void(std::int64_t frame, const Preferences& committed)> afterCommit;
+  // A simulated session: the device's clock (local and UTC alike) reads this moment, in seconds
+  // since 1970 UTC, at the first frame and moves on with game time; none: the real clock.
+  std::optional<std::int64_t> clockStart;
+  // The web requests the scene uses instead of the engine's own (not owned; it outlives the
+  // engine's scene). The simulator answers the time service with its own clock through one.
+  WebRequests* webRequests = nullptr;
   // Files this session's replay is written to as it goes; empty: none.
   std::vector<std::filesystem::path> recordTo;
   // A replay played in place of the outside (its settings, store, clocks, replies, input and

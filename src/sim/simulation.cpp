@@ -166,13 +166,6 @@ void PlaceRemoteSettings(const SimulationOptions& options, const fs::path& folde
                 fs::copy_options::overwrite_existing);
 }
 
-std::string AdKeyOf(std::uint64_t seed) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x",
-                static_cast<unsigned>((seed ^ kAdKeySalt) * 2654435761u));
-  return text;
-}
-
 // ---- The workers -----------------------------------------------------------------------------
 
 fs::path MakeWorkRoot() {
@@ -223,6 +216,13 @@ std::string WhyFailed(int status, const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string AdKeyOf(std::uint64_t seed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x",
+                static_cast<unsigned>((seed ^ kAdKeySalt) * 2654435761u));
+  return text;
+}
 
 void Validate(const SimulationOptions& options) {
   if (options.runs < 1) throw SimulationError("--runs must be at least 1");

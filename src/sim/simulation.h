@@ -58,6 +58,9 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed,
                    const std::filesystem::path& folder,
                    const std::function<void(const RunLine&)>& played = {});
 
+// The test ads' app key of a run: they start only with one, and their videos carry the continues.
+std::string AdKeyOf(std::uint64_t seed);
+
 // Validates, then plays the shard's runs, `threads` at a time, each in a child process, and
 // returns their lines in seed order. `progress` (may be empty) hears the count done after each.
 // Throws SimulationError for bad options and std::runtime_error for a run that failed.
