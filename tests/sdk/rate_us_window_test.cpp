@@ -23,7 +23,6 @@
 namespace rotunda {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kLit = "\xE2\x98\x85";    // U+2605
 constexpr const char* kUnlit = "\xE2\x98\x86";  // U+2606
 

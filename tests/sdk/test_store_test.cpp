@@ -31,7 +31,6 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kSmallPack = "org.rotunda.tokens3000";
 constexpr const char* kLargePack = "org.rotunda.tokens12000";
 constexpr const char* kNoAds = "org.rotunda.noads";
