@@ -303,17 +303,6 @@ std::vector<DayLine> PlayPlayer(const LifetimeOptions& options, std::uint64_t se
   return days;
 }
 
-fs::path MakeRoot() {
-  std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                            ? fs::path("/dev/shm")
-                            : fs::temp_directory_path();
-  std::string pattern = (base / "rotunda-lifetime-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("cannot make a work folder in " + base.string());
-  return pattern;
-}
-
 nlohmann::json Counts(const std::map<std::string, int>& m) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [k, v] : m) json[k] = v;
@@ -385,59 +374,31 @@ std::vector<DayLine> SimulateLifetime(const LifetimeOptions& options,
   Validate(options);
   const std::vector<std::uint64_t> seeds =
       ShardSeeds(options.seed, options.players, options.shard, options.shards);
-  const fs::path root = MakeRoot();
-  CurlWebRequests::StartLibrary();
-  std::fflush(nullptr);
-  std::map<pid_t, std::size_t> running;
   std::vector<std::vector<DayLine>> days(seeds.size());
-  std::string failure;
-  std::size_t next = 0;
-  int done = 0;
-  const auto folderOf = [&](std::size_t i) { return root / std::to_string(seeds[i]); };
-  while ((next < seeds.size() && failure.empty()) || !running.empty()) {
-    while (failure.empty() && next < seeds.size() &&
-           running.size() < static_cast<std::size_t>(options.threads)) {
-      const fs::path folder = folderOf(next);
-      fs::create_directories(folder);
-      const pid_t child = ::fork();
-      if (child < 0) {
-        failure = "cannot start a worker process";
-        break;
-      }
-      if (child == 0) {
+  RunInWorkers(
+      seeds, options.threads,
+      [&](std::size_t i, const fs::path& folder) {
         try {
           std::ofstream out(folder / "days.jsonl");
-          for (const DayLine& line : PlayPlayer(options, seeds[next], folder / "data"))
+          for (const DayLine& line : PlayPlayer(options, seeds[i], folder / "data"))
             out << ToJson(line).dump() << "\n";
         } catch (const std::exception& e) {
           std::ofstream(folder / "failure.txt") << e.what();
           End(1);
         }
         End(0);
-      }
-      running[child] = next++;
-    }
-    if (running.empty()) break;
-    int status = 0;
-    const pid_t child = ::waitpid(-1, &status, 0);
-    if (child < 0) break;
-    const auto it = running.find(child);
-    if (it == running.end()) continue;
-    const std::size_t index = it->second;
-    running.erase(it);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      std::istringstream lines(ReadText(folderOf(index) / "days.jsonl"));
-      for (std::string text; std::getline(lines, text);)
-        if (!text.empty()) days[index].push_back(DayLineFromJson(nlohmann::json::parse(text)));
-    } else if (failure.empty()) {
-      failure = ReadText(folderOf(index) / "failure.txt");
-      if (failure.empty()) failure = "player " + std::to_string(seeds[index]) + " failed";
-    }
-    if (progress) progress(++done, static_cast<int>(seeds.size()));
-  }
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  if (!failure.empty()) throw std::runtime_error(failure);
+      },
+      [&](std::size_t i, int status, const fs::path& folder) -> std::string {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          const std::string failure = ReadText(folder / "failure.txt");
+          return failure.empty() ? "player " + std::to_string(seeds[i]) + " failed" : failure;
+        }
+        std::istringstream lines(ReadText(folder / "days.jsonl"));
+        for (std::string text; std::getline(lines, text);)
+          if (!text.empty()) days[i].push_back(DayLineFromJson(nlohmann::json::parse(text)));
+        return "";
+      },
+      progress);
   std::vector<DayLine> all;
   for (const auto& player : days) all.insert(all.end(), player.begin(), player.end());
   return all;

@@ -311,31 +311,34 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed, const f
   return line;
 }
 
-std::vector<RunLine> Simulate(const SimulationOptions& options,
-                              const std::function<void(int done, int total)>& progress) {
-  Validate(options);
-  const std::vector<std::uint64_t> seeds =
-      ShardSeeds(options.seed, options.runs, options.shard, options.shards);
+void RunInWorkers(const std::vector<std::uint64_t>& seeds, int threads,
+                  const std::function<void(std::size_t, const fs::path&)>& play,
+                  const std::function<std::string(std::size_t, int, const fs::path&)>& collect,
+                  const std::function<void(int done, int total)>& progress) {
   const fs::path root = MakeWorkRoot();
-  std::vector<RunLine> lines(seeds.size());
   std::map<pid_t, std::size_t> running;  // child -> index in seeds
   std::string failure;
   std::size_t next = 0;
   int done = 0;
+  const auto folderOf = [&](std::size_t i) { return root / std::to_string(seeds[i]); };
   // Once here rather than in every worker: OpenSSL's start-up is a tenth of a short run.
   CurlWebRequests::StartLibrary();
   std::fflush(nullptr);  // nothing buffered is written twice by the children
   while ((next < seeds.size() && failure.empty()) || !running.empty()) {
     while (failure.empty() && next < seeds.size() &&
-           running.size() < static_cast<std::size_t>(options.threads)) {
-      const fs::path folder = root / std::to_string(seeds[next]);
+           running.size() < static_cast<std::size_t>(threads)) {
+      const fs::path folder = folderOf(next);
       fs::create_directories(folder);
       const pid_t child = ::fork();
       if (child < 0) {
         failure = "cannot start a worker process";
         break;
       }
-      if (child == 0) RunChild(options, seeds[next], folder);
+      if (child == 0) {
+        play(next, folder);
+        std::fflush(nullptr);
+        ::_exit(1);  // a play that returns has left no result
+      }
       running[child] = next++;
     }
     if (running.empty()) break;
@@ -346,18 +349,9 @@ std::vector<RunLine> Simulate(const SimulationOptions& options,
     if (it == running.end()) continue;
     const std::size_t index = it->second;
     running.erase(it);
-    const fs::path folder = root / std::to_string(seeds[index]);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      try {
-        lines[index] = FromJson(nlohmann::json::parse(ReadFile(folder / "line.json")));
-      } catch (const std::exception& e) {
-        failure =
-            "the run with seed " + std::to_string(seeds[index]) + " left no line: " + e.what();
-      }
-    } else if (failure.empty()) {
-      failure = "the run with seed " + std::to_string(seeds[index]) +
-                " failed: " + WhyFailed(status, folder);
-    }
+    const fs::path folder = folderOf(index);
+    if (std::string why = collect(index, status, folder); !why.empty() && failure.empty())
+      failure = std::move(why);
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (progress) progress(++done, static_cast<int>(seeds.size()));
@@ -365,6 +359,29 @@ std::vector<RunLine> Simulate(const SimulationOptions& options,
   std::error_code ec;
   fs::remove_all(root, ec);
   if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+std::vector<RunLine> Simulate(const SimulationOptions& options,
+                              const std::function<void(int done, int total)>& progress) {
+  Validate(options);
+  const std::vector<std::uint64_t> seeds =
+      ShardSeeds(options.seed, options.runs, options.shard, options.shards);
+  std::vector<RunLine> lines(seeds.size());
+  RunInWorkers(
+      seeds, options.threads,
+      [&](std::size_t i, const fs::path& folder) { RunChild(options, seeds[i], folder); },
+      [&](std::size_t i, int status, const fs::path& folder) -> std::string {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+          return "the run with seed " + std::to_string(seeds[i]) +
+                 " failed: " + WhyFailed(status, folder);
+        try {
+          lines[i] = FromJson(nlohmann::json::parse(ReadFile(folder / "line.json")));
+        } catch (const std::exception& e) {
+          return "the run with seed " + std::to_string(seeds[i]) + " left no line: " + e.what();
+        }
+        return "";
+      },
+      progress);
   return lines;
 }
 

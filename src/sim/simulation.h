@@ -61,6 +61,19 @@ RunLine PlayOneRun(const SimulationOptions& options, std::uint64_t seed,
 // The test ads' app key of a run: they start only with one, and their videos carry the continues.
 std::string AdKeyOf(std::uint64_t seed);
 
+// The workers every sweep uses: job i runs in a child process of its own, in the folder
+// <work folder>/<seeds[i]>, at most `threads` at a time. `play(i, folder)` runs in the child and
+// ends the process with status 0 once it has left its result in the folder (a play that returns
+// counts as failed); `collect(i, status, folder)` runs in this process as each child ends, reads
+// what it left and returns "" or why the sweep fails, after which no job starts. `progress` (may
+// be empty) hears the count done. Throws std::runtime_error with the first failure.
+void RunInWorkers(
+    const std::vector<std::uint64_t>& seeds, int threads,
+    const std::function<void(std::size_t i, const std::filesystem::path& folder)>& play,
+    const std::function<std::string(std::size_t i, int status,
+                                    const std::filesystem::path& folder)>& collect,
+    const std::function<void(int done, int total)>& progress = {});
+
 // Validates, then plays the shard's runs, `threads` at a time, each in a child process, and
 // returns their lines in seed order. `progress` (may be empty) hears the count done after each.
 // Throws SimulationError for bad options and std::runtime_error for a run that failed.
