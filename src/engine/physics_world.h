@@ -32,6 +32,7 @@ class b2Body;
 class b2ChainShape;
 class b2Fixture;
 class b2PolygonShape;
+struct b2Transform;
 class b2World;
 
 namespace rotunda {
@@ -104,6 +105,7 @@ class PhysicsWorld : public PhysicsStepper {
   void ReportOnce(ColliderSlot& c, const std::string& line);
   void ApplyMass(BodySlot& slot);
   void FollowObject(BodySlot& slot);
+  void MoveProxiesAhead(const BodySlot& slot, const b2Transform& to);
   void ApplyRigidbodyInput(BodySlot& slot);
   void ParkRigidbodyInput(BodySlot& slot);
   void WriteBack(BodySlot& slot);
@@ -112,11 +114,10 @@ class PhysicsWorld : public PhysicsStepper {
   Scene& scene_;
   std::unique_ptr<ContactRecorder> recorder_;  // declared before world_: outlives it
   std::unique_ptr<b2World> world_;
-  bool proxiesMoved_ = false;
+  bool proxiesMoved_ = false;              // RefitProxies moved proxies Box2D has not paired yet
   std::uint64_t activityVersion_ = ~0ull;  // the scene's when partaking_ and parked_ were sorted
   std::vector<std::size_t> partaking_;     // bodies_ taking part, in order
-  std::vector<std::size_t> parked_;  // bodies_ sitting out that have a Rigidbody2D  // RefitProxies
-                                     // moved proxies that Box2D has not paired yet
+  std::vector<std::size_t> parked_;        // bodies_ sitting out that have a Rigidbody2D
   std::vector<BodySlot> bodies_;
   std::vector<BodySlot*> enabled_;  // this step's enabled bodies; rebuilt by SyncBodies
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_
