@@ -290,7 +290,8 @@ void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
 }
 
 void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
-  if (!c.attempted || (ShapeChanged(c, scale) && !RescaleWall(slot, c, scale)))
+  if (!c.attempted ||
+      (ShapeChanged(c, scale) && !RescaleWall(slot, c, scale) && !ResizeBox(slot, c, scale)))
     BuildFixture(slot, c, scale);
   if (!c.fixture) {
     c.on = false;
@@ -346,6 +347,22 @@ bool PhysicsWorld::RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
   return true;
 }
 
+// A door grows with its room too. Its polygon is set in place like the wall's points: a rebuild
+// destroyed and created its proxy and its contacts at every step of the growth. A box that would
+// have no area is rebuilt, which leaves it out until it has one again.
+bool PhysicsWorld::ResizeBox(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
+  if (!c.box || !c.fixture) return false;
+  b2PolygonShape shape;
+  if (!BoxShape(slot, c, scale, shape)) return false;
+  static_cast<b2PolygonShape&>(*c.fixture->GetShape()) = shape;
+  c.builtScale = scale;
+  c.builtSize = c.box->size;
+  c.builtOffset = c.box->offset;
+  slot.massDirty = true;
+  RefitProxies(*slot.body, *c.fixture);
+  return true;
+}
+
 namespace {
 
 // b2Fixture keeps its broad-phase proxies to itself; a pointer to the member, formed in a class
@@ -365,11 +382,11 @@ struct FixtureProxies : b2Fixture {
 // best, 4 re-inserted half again as often).
 constexpr float kGrowthStepsAhead = 8.0f;
 
-// What b2Body::SetTransform does for a fixture whose shape changed in place, with two
-// differences. Each edge's proxy moves with its own displacement, fattened kGrowthStepsAhead steps
-// ahead (SetTransform predicts no motion). And an edge still inside its box is left where it is:
-// Box2D would re-insert it once its box is more than 0.4 m larger than needed, as a box reaching
-// this far ahead soon is.
+// What b2Body::SetTransform does for a fixture whose shape changed in place (a growing wall or
+// door), with two differences. Each edge's proxy moves with its own displacement, fattened
+// kGrowthStepsAhead steps ahead (SetTransform predicts no motion). And an edge still inside its box
+// is left where it is: Box2D would re-insert it once its box is more than 0.4 m larger than needed,
+// as a box reaching this far ahead soon is.
 void PhysicsWorld::RefitProxies(const b2Body& body, b2Fixture& fixture) {
   b2BroadPhase& broadPhase =
       const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;

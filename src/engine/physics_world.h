@@ -8,7 +8,8 @@
 // [x] a collider without a Rigidbody2D gets a static body that follows its object; a round
 //     wall's body follows its position only, so its edges stay put while the room turns
 // [x] per step, a body sitting out costs a flag or two and has no Box2D body; a wall's points
-//     are compared on a structure change only, and a scale change moves them in place
+//     are compared on a structure change only, and a scale change moves them (or a box's
+//     corners) in place, keeping the fixture and its contacts
 // [x] begin-contact calls to both sides, once per touching pair of colliders, in begin order
 // [x] colliders and objects switched off and on, scale changes, colliders added during play
 // [ ] end-contact and stay calls, joints, gravity, ray casts
@@ -98,6 +99,7 @@ class PhysicsWorld : public PhysicsStepper {
   void SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool ShapeChanged(ColliderSlot& c, Vec3 scale) const;
   bool RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale);
+  bool ResizeBox(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   void RefitProxies(const b2Body& body, b2Fixture& fixture);
   void BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2PolygonShape& shape);

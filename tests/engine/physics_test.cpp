@@ -367,6 +367,31 @@ TEST_F(PhysicsFixture, WallScalesWithItsObjectAndRebuildsWhenTheScaleChanges) {
 
 // A wall's points are not compared every step: they are read again after a structure change or
 // when the room comes back on. A scale change is seen at once; a mirroring one rebuilds the wall.
+// A door grows with its room while the character rests against it: one contact, not one per step
+// of the growth, and the growing box pushes the body along.
+TEST_F(PhysicsFixture, BoxGrowingAgainstARestingBodyStaysOneContactAndPushesIt) {
+  SceneObject* room = scene.CreateObject("Room");
+  room->SetLocalPosition({0.0f, 2.0f, 0.0f});
+  AddBox({0.0f, 0.0f}, "Box", room)->size = {2.0f, 0.5f};  // grows about its centre
+  Rigidbody2D* player = AddPlayer();
+  scene.Load();
+
+  player->SetVelocity({0.0f, 2.0f});
+  Steps(60);
+  ASSERT_THAT(calls, UnorderedElementsAre("Player.Collision:Box", "Box.Collision:Player"));
+  const float before = player->gameObject()->position().y;
+  EXPECT_NEAR(before, 1.5f, 0.02f);
+
+  for (int i = 0; i < 25; ++i) {
+    room->SetLocalScale(room->localScale() + Vec3{0.02f, 0.02f, 0.0f});
+    player->SetVelocity({0.0f, 0.5f});  // pressed against it
+    physics.Step(kStep);
+  }
+  EXPECT_EQ(calls.size(), 2u) << testing::PrintToString(calls);
+  // At 1.5 times its size the box's lower side is at 2 - 1.5 * 0.25.
+  EXPECT_NEAR(player->gameObject()->position().y, 2.0f - 1.5f * 0.25f - 0.25f, 0.02f);
+}
+
 TEST_F(PhysicsFixture, WallChangedInPlayTakesItsNewShapeWhenTheSceneMakesItLookAgain) {
   struct Case {
     const char* name;
