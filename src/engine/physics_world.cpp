@@ -290,9 +290,16 @@ void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
 }
 
 void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
-  if (!c.attempted ||
-      (ShapeChanged(c, scale) && !RescaleWall(slot, c, scale) && !ResizeBox(slot, c, scale)))
+  const bool wasReaching = c.reaching;
+  c.reaching = false;
+  if (!c.attempted) {
     BuildFixture(slot, c, scale);
+  } else if (ShapeChanged(c, scale)) {
+    c.reaching = RescaleWall(slot, c, scale) || ResizeBox(slot, c, scale);
+    if (!c.reaching) BuildFixture(slot, c, scale);
+  } else if (wasReaching && c.fixture) {
+    SettleProxies(*c.fixture);
+  }
   if (!c.fixture) {
     c.on = false;
     return;
@@ -376,11 +383,10 @@ struct FixtureProxies : b2Fixture {
 
 // How many steps of its present growth a wall edge's broad-phase box reaches ahead. Box2D's own
 // look-ahead is b2_aabbMultiplier (4) steps, after which a growing room's 64 edges leave their
-// boxes and are re-inserted, and each re-inserted edge is searched for new pairs. Longer reaches
-// cost more than they save: the boxes stay that large once the room stops growing and meet the
-// character's more often (in the seeded bot game 16 steps doubled the time-of-impact work; 8 did
-// best, 4 re-inserted half again as often).
-constexpr float kGrowthStepsAhead = 8.0f;
+// boxes and are re-inserted, and each re-inserted edge is searched for new pairs. SettleProxies
+// brings the boxes back once the growth stops (in the seeded bot game 16 steps did best; 32 the
+// same, 8 re-inserted twice as often).
+constexpr float kGrowthStepsAhead = 16.0f;
 
 // What b2Body::SetTransform does for a fixture whose shape changed in place (a growing wall or
 // door), with two differences. Each edge's proxy moves with its own displacement, fattened
@@ -403,6 +409,19 @@ void PhysicsWorld::RefitProxies(const b2Body& body, b2Fixture& fixture) {
                          (kGrowthStepsAhead / b2_aabbMultiplier) * displacement);
     proxiesMoved_ = true;
   }
+}
+
+// Once the growth stops, boxes that reach ahead of it are brought back to Box2D's own size: left
+// large, they overlap the character's more often (without this, 16 steps doubled the
+// time-of-impact work of the seeded bot game).
+void PhysicsWorld::SettleProxies(b2Fixture& fixture) {
+  b2BroadPhase& broadPhase =
+      const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;
+  b2FixtureProxy* proxies = fixture.*FixtureProxies::kMember;
+  const int32 count = fixture.*FixtureProxies::kCount;
+  for (int32 i = 0; i < count; ++i)
+    broadPhase.MoveProxy(proxies[i].proxyId, proxies[i].aabb, {0.0f, 0.0f});
+  proxiesMoved_ = true;
 }
 
 void PhysicsWorld::BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale) {

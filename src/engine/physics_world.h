@@ -72,6 +72,7 @@ class PhysicsWorld : public PhysicsStepper {
     Vec2 builtOffset;                // box only
     std::vector<Vec2> builtPoints;   // wall only
     std::uint64_t pointsSeenAt = 0;  // wall only: the structure version builtPoints was checked at
+    bool reaching = false;           // re-fitted last step: its proxies' boxes may reach ahead
   };
   struct BodySlot {
     SceneObject* object = nullptr;     // not owned
@@ -101,6 +102,7 @@ class PhysicsWorld : public PhysicsStepper {
   bool RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool ResizeBox(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   void RefitProxies(const b2Body& body, b2Fixture& fixture);
+  void SettleProxies(b2Fixture& fixture);
   void BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2PolygonShape& shape);
   bool WallShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2ChainShape& shape);
