@@ -121,8 +121,19 @@ void SceneObject::SetParent(SceneObject* parent) {
   }
 }
 
-Vec3 SceneObject::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vec3 SceneObject::position() const { return World().position; }
+
+// The same sums and products in the same order as each parent's TransformPoint, rotation() and
+// lossyScale() called in turn, so the same bits; but one walk up the parents, not one per level
+// and per value (the turning door sits four levels deep and is placed every physics step).
+SceneObject::WorldPlacement SceneObject::World() const {
+  if (!parent_) return {localPosition_, localRotation_, localScale_};
+  const WorldPlacement p = parent_->World();
+  const Vec3 l = localPosition_;
+  const Vec2 turned = Rotated({l.x * p.scale.x, l.y * p.scale.y}, p.rotation);
+  return {{p.position.x + turned.x, p.position.y + turned.y, p.position.z + l.z * p.scale.z},
+          p.rotation + localRotation_,
+          {p.scale.x * localScale_.x, p.scale.y * localScale_.y, p.scale.z * localScale_.z}};
 }
 
 float SceneObject::rotation() const {
@@ -146,16 +157,16 @@ void SceneObject::SetRotation(float worldDegrees) {
 Vec2 SceneObject::right() const { return Rotated({1.0f, 0.0f}, rotation()); }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  const Vec3 origin = position();
-  const Vec3 scale = lossyScale();
-  const Vec2 turned = Rotated({local.x * scale.x, local.y * scale.y}, rotation());
-  return {origin.x + turned.x, origin.y + turned.y, origin.z + local.z * scale.z};
+  const WorldPlacement w = World();
+  const Vec2 turned = Rotated({local.x * w.scale.x, local.y * w.scale.y}, w.rotation);
+  return {w.position.x + turned.x, w.position.y + turned.y, w.position.z + local.z * w.scale.z};
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-  const Vec3 origin = position();
-  const Vec3 scale = lossyScale();
-  const Vec2 turned = Rotated({world.x - origin.x, world.y - origin.y}, -rotation());
+  const WorldPlacement w = World();
+  const Vec3 origin = w.position;
+  const Vec3 scale = w.scale;
+  const Vec2 turned = Rotated({world.x - origin.x, world.y - origin.y}, -w.rotation);
   auto divide = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
   return {divide(turned.x, scale.x), divide(turned.y, scale.y),
           divide(world.z - origin.z, scale.z)};

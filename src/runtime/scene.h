@@ -179,6 +179,13 @@ class SceneObject {
   friend class Scene;
   SceneObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {}
   void Attach(std::unique_ptr<Component> component);
+  struct WorldPlacement {
+    Vec3 position;
+    float rotation = 0.0f;  // degrees
+    Vec3 scale;
+  };
+  // position(), rotation() and lossyScale() together, in one walk up the parents.
+  WorldPlacement World() const;
   // Visits this object and its descendants depth first while visit returns true; skips inactive
   // subtrees unless includeInactive.
   bool Walk(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const;
