@@ -350,8 +350,14 @@ void Scene::BeginFrame(float frameSeconds) {
   if (frameListVersion_ == activityVersion()) return;
   frameListVersion_ = activityVersion();
   frameList_.clear();
-  for (Component* c : Order())
-    if (c->switchedOn_) frameList_.push_back(c);
+  updateList_.clear();
+  fixedUpdateList_.clear();
+  for (Component* c : Order()) {
+    if (!c->switchedOn_) continue;
+    frameList_.push_back(c);
+    if (!c->noUpdate_) updateList_.push_back(c);
+    if (!c->noFixedUpdate_) fixedUpdateList_.push_back(c);
+  }
   for (Component* c : frameList_) {
     if (c->switchedOn_ && !c->started_) {
       c->started_ = true;
@@ -364,11 +370,32 @@ int Scene::FixedStepsDue() const {
   return static_cast<int>(std::floor((time_ - fixedTime_ + kTimeEpsilon) / kFixedDeltaTime));
 }
 
+namespace {
+
+// Calls each component's frame call in list order, and drops from the list those whose call
+// turned out to be the base one: the next frames skip them.
+template <class Call, class Empty>
+void CallAndDropEmpty(std::vector<Component*>& list, Call call, Empty empty) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    call(c);
+    if (!empty(c)) list[kept++] = c;
+  }
+  list.resize(kept);
+}
+
+}  // namespace
+
 void Scene::RunFixedUpdate() {
   fixedTime_ += kFixedDeltaTime;
   deltaTime_ = kFixedDeltaTime;
-  for (Component* c : frameList_)
-    if (c->switchedOn_ && c->started_) c->FixedUpdate();
+  CallAndDropEmpty(
+      fixedUpdateList_,
+      [](Component* c) {
+        if (c->switchedOn_ && c->started_) c->FixedUpdate();
+      },
+      [](const Component* c) { return c->noFixedUpdate_; });
 }
 
 void Scene::DispatchContact(SceneObject& receiver, const Collision2D& collision, bool trigger) {
@@ -385,8 +412,12 @@ void Scene::DispatchContact(SceneObject& receiver, const Collision2D& collision,
 
 void Scene::RunUpdate() {
   deltaTime_ = frameDeltaTime_;
-  for (Component* c : frameList_)
-    if (c->switchedOn_ && c->started_) c->Update();
+  CallAndDropEmpty(
+      updateList_,
+      [](Component* c) {
+        if (c->switchedOn_ && c->started_) c->Update();
+      },
+      [](const Component* c) { return c->noUpdate_; });
 }
 
 void Scene::PauseApplication(bool paused) {

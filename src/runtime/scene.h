@@ -53,10 +53,12 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
+  // The base FixedUpdate and Update do nothing; once one has run, the scene calls it no more
+  // (most components have neither). An override must not call them.
+  virtual void FixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnCollisionEnter2D(const Collision2D&) {}
   virtual void OnTriggerEnter2D(const Collision2D&) {}
-  virtual void Update() {}
+  virtual void Update() { noUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
@@ -90,6 +92,8 @@ class Component {
   bool awoken_ = false;
   bool switchedOn_ = false;  // OnEnable has been called and OnDisable not since
   bool started_ = false;
+  bool noUpdate_ = false;       // its Update is the base one, which has run
+  bool noFixedUpdate_ = false;  // likewise FixedUpdate
 };
 
 // A node of the scene tree. It is active when its own flag and every ancestor's are on.
@@ -335,6 +339,9 @@ class Scene {
   std::uint64_t structureVersion_ = 0;
   std::uint64_t activityVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
+  // frameList_ less the components known to have no Update / FixedUpdate of their own
+  std::vector<Component*> updateList_;
+  std::vector<Component*> fixedUpdateList_;
   // activityVersion() when frameList_ was made; none yet at first
   std::optional<std::uint64_t> frameListVersion_;
 
