@@ -331,8 +331,12 @@ const std::vector<Component*>& Scene::OfType(const std::type_info& type,
   TypeList& list = byType_[std::type_index(type)];
   if (list.version == structureVersion_ + 1) return list.components;
   list.components.clear();
-  for (Component* c : Order())
-    if (is(c)) list.components.push_back(c);
+  // After a structure change every list is made again, over every component of the scene.
+  for (Component* c : Order()) {
+    const auto [verdict, added] = list.verdicts.try_emplace(&typeid(*c), false);
+    if (added) verdict->second = is(c);
+    if (verdict->second) list.components.push_back(c);
+  }
   list.version = structureVersion_ + 1;  // 0 stays "never made"
   return list.components;
 }

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/services.h"
@@ -334,6 +335,8 @@ class Scene {
   struct TypeList {
     std::uint64_t version = 0;  // structureVersion_ when it was made
     std::vector<Component*> components;
+    // Whether each class met so far is of the type: one dynamic_cast per class, not per component
+    std::unordered_map<const std::type_info*, bool> verdicts;
   };
   mutable std::map<std::type_index, TypeList> byType_;
   std::uint64_t structureVersion_ = 0;
