@@ -106,8 +106,20 @@ void PictureCache::Store(const std::string& name, int width, int height,
   if (!usable_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({FileOf(name), width, height, std::move(pixels)});
-    if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
+    if (!writer_.joinable() && !threadless_) {
+      try {
+        writer_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        threadless_ = true;  // no thread can start here: each picture is written as it comes
+      }
+    }
+    if (!threadless_) {
+      queue_.push_back({FileOf(name), width, height, std::move(pixels)});
+    }
+  }
+  if (threadless_) {
+    WriteOne({FileOf(name), width, height, std::move(pixels)});
+    return;
   }
   wake_.notify_one();
 }
