@@ -104,6 +104,7 @@ std::optional<std::vector<std::uint32_t>> PictureCache::Load(const std::string& 
 void PictureCache::Store(const std::string& name, int width, int height,
                          std::vector<std::uint32_t> pixels) {
   if (!usable_) return;
+  Write write{FileOf(name), width, height, std::move(pixels)};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!writer_.joinable() && !threadless_) {
@@ -114,14 +115,12 @@ void PictureCache::Store(const std::string& name, int width, int height,
       }
     }
     if (!threadless_) {
-      queue_.push_back({FileOf(name), width, height, std::move(pixels)});
+      queue_.push_back(std::move(write));
+      wake_.notify_one();
+      return;
     }
   }
-  if (threadless_) {
-    WriteOne({FileOf(name), width, height, std::move(pixels)});
-    return;
-  }
-  wake_.notify_one();
+  WriteOne(write);
 }
 
 void PictureCache::Flush() {
