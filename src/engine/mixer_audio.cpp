@@ -103,11 +103,13 @@ void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples
   Clip& clip = clips_[std::move(name)];
   FreeChunk(clip);
   clip.frames = monoSamples.size();
-  clip.samples = std::move(monoSamples);
   clip.sampleRate = std::max(sampleRate, 1);
+  // A mixer without a device never plays: only the length is read (the clips are megabytes).
+  if (!open_) return;
+  clip.samples = std::move(monoSamples);
   // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
   // which inside a frame is a visible hitch (the music starting with the first run, say).
-  if (open_ && clip.frames > 0) Convert(clip);
+  if (clip.frames > 0) Convert(clip);
 }
 
 bool AudioMixer::HasClip(std::string_view name) const { return clips_.find(name) != clips_.end(); }
