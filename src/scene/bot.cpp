@@ -86,6 +86,12 @@ bool Bot::AlignedIn(int frames) {
 }
 
 void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
+  // A launch's first frame can still show screens that its components are about to hide (the
+  // policy gate of a policy accepted before): look before pressing.
+  if (!lookedAtLaunch_) {
+    lookedAtLaunch_ = true;
+    waitFrames_ = options_.menuLookFrames;
+  }
   if (waitFrames_ > 0) {
     --waitFrames_;
     return;
@@ -147,6 +153,11 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     return;
   }
   if (menu->gameObject()->activeInHierarchy() && !menu->isPaused) {
+    if (!sawMenu_) {
+      sawMenu_ = true;
+      waitFrames_ = options_.menuLookFrames;
+      if (waitFrames_ > 0) return;
+    }
     if (Catalogue(input)) return;
     // The timed rewards whenever they are ready, and their panels closed.
     if (options_.claimTimedRewards && TimedRewards(input)) return;
@@ -166,6 +177,7 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     }
     if (StartRun(input)) {
       menuVisitDecided_ = false;
+      sawMenu_ = false;
       videosThisVisit_ = 0;
       catalogueVisited_ = false;
       waitFrames_ = 20;

@@ -34,6 +34,10 @@ struct BotOptions {
   int freeVideosPerVisit = 0;   // menu visits watch up to this many videos for tokens, if offered
   bool buyCharacters = false;   // menu visits buy random characters while 500 tokens are held
   bool playDailyEvent = false;  // runs start from the daily event's panel while it runs
+  // Frames the launch and each menu visit are first looked at before a press, so that the
+  // screens a launch hides are gone and its interstitial, the time check and the countdowns have
+  // come in; a fair player's sweep acts at once.
+  int menuLookFrames = 0;
 
   // A player of `skill` 0..1: only the share of late taps changes, 0.4 at 0 and none at 1 (0.9
   // gives the fair player's 0.04).
@@ -65,7 +69,9 @@ class Bot {
   bool sawLoseScreen_ = false;
   bool offerDecided_ = false;      // the continue offer of this showing was taken or let go
   bool menuVisitDecided_ = false;  // this visit of the menu had its chance of a shop or rating
-  bool boughtThisTrip_ = false;    // a pack was bought on this trip to the shop
+  bool sawMenu_ = false;           // this visit of the menu was looked at
+  bool lookedAtLaunch_ = false;
+  bool boughtThisTrip_ = false;  // a pack was bought on this trip to the shop
   // This menu visit's free paths: videos watched, whether the catalogue was opened to buy.
   int videosThisVisit_ = 0;
   bool catalogueVisited_ = false;

@@ -176,6 +176,7 @@ DayLine PlaySession(const LifetimeOptions& options, std::uint64_t seed, int day,
   play.freeVideosPerVisit = options.videosPerVisit;
   play.buyCharacters = true;
   play.playDailyEvent = true;
+  play.menuLookFrames = 60;  // a second's look at the launch and at each menu visit
   Bot bot(game.objects(), engineOptions.seed, play);
 
   RunOptions run;
