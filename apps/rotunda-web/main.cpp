@@ -1,14 +1,15 @@
-// rotunda-web: the game in a browser page. The page's start-up script (shell/rotunda.js) has
+// rotunda-web: the game in a browser page. The page's start-up script (page/start.js) has
 // mounted the data directory from IndexedDB and fetched the remote settings before main runs, and
 // passes the page address's options as arguments. Each animation frame of the browser runs one
-// frame of the game (more with --steps, for a bot that plays fast) and draws it.
+// frame of the game through the engine's one-frame call, which polls, steps and draws as on the
+// desktop (more frames with --steps, for a bot that plays fast).
 #include <SDL2/SDL.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,8 +18,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/renderer.h"
-#include "engine/window.h"
+#include "platform/service_settings.h"
 #include "runtime/frame_input.h"
 #include "scene/bot.h"
 #include "scene/game.h"
@@ -32,15 +32,11 @@ const fs::path kDataDir = "/rotunda";
 const fs::path kDataFiles = "/data";
 const fs::path kBuiltFiles = "/share";
 
-// A frame longer than this (a hidden tab, a stall) counts as this much game time, as on the
-// desktop.
-constexpr double kLongestFrame = 0.1;
-
 struct Options {
   bool bot = false;
   std::uint64_t seed = 1;
   std::optional<std::int64_t> frames;
-  float frameTime = 0.0f;  // 0: the browser's real frame times
+  float frameTime = 0.0f;  // 0: the browser's real frame times, as a desktop window's
   int steps = 1;           // game frames per animation frame (bot play only)
   bool quiet = false;
   std::vector<std::string> sets;  // "KEY=VALUE"
@@ -50,25 +46,13 @@ struct Options {
 struct WebGame {
   std::unique_ptr<rotunda::Engine> engine;
   std::unique_ptr<rotunda::Game> game;
-  std::unique_ptr<rotunda::Window> window;
-  std::unique_ptr<rotunda::Renderer> renderer;
   std::optional<rotunda::Bot> bot;
   Options options;
-  std::int64_t frame = 0;
-  double lastTime = -1.0;  // ms, the previous animation frame's time stamp
   bool drewFirstFrame = false;
   std::string report;  // kept for the caller of rotunda_report
 };
 
 WebGame* running = nullptr;
-
-rotunda::RunResult Result(const WebGame& web) {
-  rotunda::RunResult result;
-  result.frames = web.frame;
-  result.seconds = web.engine->scene().time();
-  result.picturesMade = web.renderer ? web.renderer->picturesMade() : 0;
-  return result;
-}
 
 // Tells the page's script what happened: the store may have changed, the first frame is drawn
 // (and how long this one's work took, for the benchmarks), the game stopped.
@@ -88,35 +72,20 @@ EM_JS(void, rotunda_stopped, (), {
 });
 // clang-format on
 
-EM_BOOL AnimationFrame(double time, void* data) {
+EM_BOOL AnimationFrame(double, void* data) {
   WebGame& web = *static_cast<WebGame*>(data);
   const double began = emscripten_get_now();
-  const double elapsed = web.lastTime < 0 ? 1.0 / 60.0 : (time - web.lastTime) / 1000.0;
-  web.lastTime = time;
-  const float seconds = web.options.frameTime > 0.0f
-                            ? web.options.frameTime
-                            : static_cast<float>(std::clamp(elapsed, 0.001, kLongestFrame));
-
-  // The window's events belong to the first game frame of this animation frame.
-  web.engine->input().BeginFrame();
-  const rotunda::Window::Events events = web.window->Poll(web.engine->input());
-  if (events.pause) web.engine->scene().PauseApplication(*events.pause);
   bool going = true;
-  for (int i = 0; i < web.options.steps && going; ++i) {
-    if (web.options.frames && web.frame >= *web.options.frames) {
-      going = false;
-      break;
-    }
-    ++web.frame;
-    if (i > 0) web.engine->input().BeginFrame();
-    if (web.bot) web.bot->BeforeFrame(web.frame, web.engine->input());
-    web.engine->RunFrame(seconds);
+  try {
+    for (int i = 0; i < web.options.steps && going; ++i) going = web.engine->Frame();
+  } catch (const std::exception& e) {
+    // A setting a component reads late, say: the page stops with the reason on its console.
+    std::cerr << "rotunda: " << e.what() << "\n";
+    going = false;
   }
-  web.renderer->Draw(web.engine->scene());
-  web.window->Present();
   rotunda_frame_ended(web.drewFirstFrame ? 0 : 1, emscripten_get_now() - began);
   web.drewFirstFrame = true;
-  if (!going || events.quit) {
+  if (!going) {
     rotunda_stopped();
     return EM_FALSE;
   }
@@ -130,7 +99,7 @@ extern "C" {
 // The run's figures as JSON, the same as the desktop's --report; "{}" before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* rotunda_report() {
   if (!running || !running->game) return "{}";
-  running->report = running->game->Report(Result(*running)).dump();
+  running->report = running->game->Report(running->engine->progress()).dump();
   return running->report.c_str();
 }
 
@@ -183,18 +152,28 @@ int main(int argc, char** argv) {
   }
   if (o.bot) web->bot.emplace(web->game->objects(), o.seed);
 
+  rotunda::RunOptions run;
+  run.frames = o.frames;
+  if (o.frameTime > 0.0f) {
+    run.frameTime = o.frameTime;
+    run.fixedFrameTime = true;
+  }
+  run.beforeFrame = [game = web.get()](std::int64_t f, rotunda::FrameInput& in) {
+    if (game->bot) game->bot->BeforeFrame(f, in);
+  };
   // WebGL, the browser's accelerated drawing; the window falls back to SDL's software renderer
   // where the browser has none.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
-  std::string error;
-  web->window = rotunda::Window::Open("Rotunda", web->engine->log(), &error);
-  if (!web->window) {
-    std::cerr << "rotunda: " << error << "\n";
+  try {
+    if (!web->engine->Start(run)) {
+      std::cerr << "rotunda: " << web->engine->Finish().error << "\n";
+      return 1;
+    }
+  } catch (const rotunda::SettingsError& e) {
+    // Components read their settings as the scene loads: the same clean stop as at start-up.
+    std::cerr << "rotunda: " << e.what() << "\n";
     return 1;
   }
-  web->renderer = std::make_unique<rotunda::Renderer>(web->window->renderer(),
-                                                      web->engine->pictures(), web->engine->log());
-  web->engine->scene().Load();
 
   running = web.release();  // lives as long as the page
   emscripten_request_animation_frame_loop(AnimationFrame, running);

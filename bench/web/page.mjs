@@ -3,7 +3,7 @@
 //   navigation to the first drawn frame                     goal <= 1 s
 //   a drawn frame (the game's work in one animation frame)
 // and their ratios to the desktop's start-up and drawn frame when build/bench-results.json holds
-// them (./benchmarks). Run by scripts/web/bench.sh; ROTUNDA_BENCH_RUNS sets the repetitions.
+// them (./test bench). Run by scripts/web/bench.sh; ROTUNDA_BENCH_RUNS sets the repetitions.
 import { readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { ROOT, openGame, startBrowser, startServices } from "../../tests/web/support.mjs";
@@ -34,13 +34,16 @@ async function visit(services) {
   }
 }
 
-function desktopFigure(pattern) {
+// A desktop figure of build/bench-results.json (./test bench) in ms: `part` "a" takes the
+// median of its samples' first part (the game's own time beside the floor's), else its value.
+function desktopFigure(name, part) {
   const file = join(ROOT, "build/bench-results.json");
   if (!existsSync(file)) return null;
   const results = JSON.parse(readFileSync(file, "utf8"));
-  const list = Array.isArray(results) ? results : results.figures || [];
-  const found = list.find((f) => pattern.test(f.name || ""));
-  return found ? { name: found.name, value: found.median ?? found.value, unit: found.unit } : null;
+  const found = (results.figures || []).find((f) => f.figure === name);
+  if (!found || found.unit !== (part ? "ratio" : "s")) return null;
+  const seconds = part ? median(found.samples.map((x) => x[part]).filter((x) => x != null)) : found.value;
+  return seconds == null ? null : { name, ms: seconds * 1000 };
 }
 
 const services = await startServices();
@@ -60,8 +63,18 @@ for (const f of figures) {
   console.log(`${f.name.padEnd(36)} ${f.value.toFixed(f.unit === "bytes" ? 0 : 2).padStart(12)} ${f.unit.padEnd(5)} ` +
     `${f.goal === undefined ? "" : "goal <= " + f.goal} ${verdict}`);
 }
-for (const [mine, pattern] of [[figures[1], /first drawn frame/i], [figures[2], /drawn frame/i]]) {
-  const desktop = desktopFigure(pattern);
-  if (desktop) console.log(`${mine.name}: ${(mine.value / desktop.value).toFixed(2)} x the desktop's "${desktop.name}" (${desktop.value} ${desktop.unit})`);
-  else console.log(`${mine.name}: no desktop figure (run ./benchmarks for build/bench-results.json)`);
+// The browser's visits use fresh profiles: a new data folder on the desktop. The desktop's drawn
+// frame is a frame of play run and drawn off-screen; the page's, a menu frame run and drawn.
+const desktop = [
+  [figures[1], "start to the first present, new data folder / floor", "a"],
+  [figures[2], "frame of play run and drawn off-screen 720x1280", null],
+];
+for (const [mine, name, part] of desktop) {
+  const theirs = desktopFigure(name, part);
+  if (theirs) {
+    console.log(`${mine.name}: ${(mine.value / theirs.ms).toFixed(2)} x the desktop's "${name}"` +
+      `${part ? " (the game's part)" : ""}, ${theirs.ms.toFixed(1)} ms`);
+  } else {
+    console.log(`${mine.name}: no desktop figure "${name}" (./test bench writes build/bench-results.json)`);
+  }
 }

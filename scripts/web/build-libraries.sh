@@ -9,13 +9,20 @@
 #
 # Libraries that do not depend on each other build at the same time; each build uses
 # CMAKE_BUILD_PARALLEL_LEVEL jobs (default: the machine's cores). The logs are in <prefix>/logs/.
+#
+# Configuring SDL2, pixman and Cairo runs hundreds of checks one after the other, each an emcc
+# compile and link of its own: most of a clean build's time. Their results depend only on the
+# package's version and emscripten's, so they are kept in scripts/web/checks/, one file per
+# package, emscripten version and package version, and a configure that finds its file skips
+# those checks. A configure without one runs every check and leaves such a file in the logs, to
+# be copied into scripts/web/checks/ when the versions change.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CACHE=${ROTUNDA_WASM_LIBS:-$ROOT/build-web/wasm-libs}
 JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-RECIPE=1
+RECIPE=2
 SOURCES=(libsdl2 libsdl2-mixer libsdl2-ttf freetype box2d sqlite3 pixman cairo)
 
 say() { echo "rotunda web: $*" >&2; }
@@ -30,7 +37,9 @@ source_version() {
 }
 
 declare -A VERSION
-KEY_TEXT="$(emcc --version | sed -n 1p) recipe $RECIPE"
+EMCC_LINE=$(emcc --version | sed -n 1p)
+EMCC_VERSION=$(awk '{print $(NF - 1)}' <<<"$EMCC_LINE")
+KEY_TEXT="$EMCC_LINE recipe $RECIPE"
 for pkg in "${SOURCES[@]}"; do
   VERSION[$pkg]=$(source_version "$pkg")
   KEY_TEXT+=$'\n'"$pkg=${VERSION[$pkg]}"
@@ -62,6 +71,10 @@ OPT=-O2
 # emscripten's JavaScript tools need Debian's node modules (acorn), which a node from elsewhere
 # does not look for.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+# emcc checks its toolchain at every call; once here is enough for the thousands of calls below.
+emcc --check >/dev/null 2>&1 || { say "emcc --check failed:"; emcc --check >&2; exit 1; }
+export EMCC_SKIP_SANITY_CHECK=1
+CHECKS=$ROOT/scripts/web/checks
 export EM_PKG_CONFIG_PATH=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=$PREFIX/lib/pkgconfig
 # emcmake with the cache's prefix searchable: emscripten's toolchain file roots every search in
 # its own sysroot otherwise.
@@ -101,6 +114,47 @@ fetch() {
   echo "$dir"
 }
 
+# The kept results of a package's configure checks (see the top), whether or not there are any.
+checks_file() {
+  echo "$CHECKS/$1_${VERSION[$1]}_emcc-${EMCC_VERSION}.$2"
+}
+
+# Notes where a configure without kept checks left its results; said at the end.
+checks_made() {
+  echo "$1: configured without kept check results; $2 holds them (copy it into $CHECKS/ to" \
+    "skip these checks in the next clean build)" >>"$LOGS/new-checks.txt"
+}
+
+# The configure-check results of a CMake build folder as an initial cache (cmake -C).
+cmake_checks() {
+  echo "# SDL2's configure-check results under emscripten (scripts/web/build-libraries.sh; cmake -C)"
+  awk '/^\/\/(Have|Test) / {check = 1; next}
+       check && /:INTERNAL=/ {split($0, kv, ":INTERNAL="); printf "set(%s \"%s\" CACHE INTERNAL \"\")\n", kv[1], kv[2]}
+       {check = 0}' "$1/CMakeCache.txt"
+}
+
+# An autoconf cache without what names this machine's folders, tools or environment (quick to
+# find again): the results of the compiler checks.
+autoconf_checks() {
+  grep -vE '^(ac_cv_env_|pkg_cv_|ac_cv_path_|ac_cv_prog_(ac_ct_)?[A-Z]|lt_cv_path_)' "$1" |
+    grep -vF "$PREFIX"
+}
+
+# Runs `configure ARGS...` in the current folder with the package's kept check results, when
+# there are any, and keeps the results it made otherwise. Test links at -O0, as for CMake's.
+configure_with_checks() {
+  local pkg=$1 kept
+  shift
+  kept=$(checks_file "$pkg" cache)
+  rm -f rotunda-checks.cache
+  [[ -f $kept ]] && cp "$kept" rotunda-checks.cache
+  emconfigure ./configure --cache-file=rotunda-checks.cache CFLAGS=-O0 "$@"
+  if [[ ! -f $kept ]]; then
+    autoconf_checks rotunda-checks.cache >"$LOGS/$(basename "$kept")"
+    checks_made "$pkg" "$LOGS/$(basename "$kept")"
+  fi
+}
+
 cmake_library() {
   local pkg=$1
   shift
@@ -112,7 +166,15 @@ cmake_library() {
 }
 
 build_libsdl2() {
-  cmake_library libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+  local kept initial=()
+  kept=$(checks_file libsdl2 cmake)
+  [[ -f $kept ]] && initial=(-C "$kept")
+  cmake_library libsdl2 "${initial[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_THREADS=OFF
+  if [[ ! -f $kept ]]; then
+    cmake_checks "$SRC/libsdl2/wasm-build" >"$LOGS/$(basename "$kept")"
+    checks_made libsdl2 "$LOGS/$(basename "$kept")"
+  fi
 }
 
 build_freetype() {
@@ -168,7 +230,7 @@ build_pixman() {
   local dir
   dir=$(fetch pixman)
   cd "$dir"
-  emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PREFIX" --disable-shared \
+  configure_with_checks pixman --host=wasm32-unknown-emscripten --prefix="$PREFIX" --disable-shared \
     --enable-static --disable-openmp --disable-loongson-mmi --disable-mmx --disable-sse2 \
     --disable-ssse3 --disable-vmx --disable-arm-simd --disable-arm-neon --disable-arm-a64-neon \
     --disable-arm-iwmmxt --disable-mips-dspr2 --disable-gtk --disable-libpng
@@ -187,7 +249,7 @@ build_cairo() {
   touch aclocal.m4
   find . -name Makefile.in -exec touch {} +
   touch configure config.h.in
-  [[ -f config.status ]] || emconfigure ./configure --host=i686-pc-linux-gnu ax_cv_c_float_words_bigendian=no \
+  [[ -f config.status ]] || configure_with_checks cairo --host=i686-pc-linux-gnu ax_cv_c_float_words_bigendian=no \
     --prefix="$PREFIX" --disable-shared --enable-static --disable-xlib --disable-xcb \
     --disable-xlib-xrender --disable-ft --disable-fc --disable-png --disable-svg --disable-pdf \
     --disable-ps --disable-script --disable-gobject --disable-trace --disable-interpreter \
@@ -221,18 +283,33 @@ build() {
 together() {
   local pids=() pkg failed=0
   for pkg in "$@"; do
-    build "$pkg" &
+    # "in_turn a b" runs as given; a plain name is one build.
+    if [[ $pkg == in_turn\ * ]]; then
+      $pkg &
+    else
+      build "$pkg" &
+    fi
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   return "$failed"
 }
 
+# Builds the given libraries one after the other (each needs the one before it).
+in_turn() {
+  local pkg
+  for pkg in "$@"; do build "$pkg" || return 1; done
+}
+
 started=$SECONDS
-# Nothing in the first group depends on another library; the second needs the first.
-together libsdl2 freetype box2d sqlite3 pixman
-together libsdl2-mixer libsdl2-ttf cairo
+# A library starts as soon as the ones it needs are built: SDL2_mixer needs SDL2, Cairo pixman,
+# and SDL2_ttf both SDL2 and FreeType.
+together "in_turn libsdl2 libsdl2-mixer" freetype "in_turn pixman cairo" box2d sqlite3
+together libsdl2-ttf
 rm -rf "$SRC"
 touch "$PREFIX/.complete"
+if [[ -f $LOGS/new-checks.txt ]]; then
+  while read -r line; do say "$line"; done <"$LOGS/new-checks.txt"
+fi
 say "the WebAssembly libraries took $((SECONDS - started)) s"
 echo "$PREFIX"

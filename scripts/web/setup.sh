@@ -88,13 +88,29 @@ web_can_build() {
   done
 }
 
+# Starts the library build (see build-libraries.sh) without waiting for it; web_build's own call
+# then waits for it and finds the libraries made, or builds and reports what failed here.
+web_libraries_in_background() {
+  mkdir -p "$WEB_BUILD"
+  "$ROOT/scripts/web/build-libraries.sh" >"$WEB_BUILD/libraries.log" 2>&1 &
+}
+
+web_tests_skipped() {
+  if [[ ${ROTUNDA_WEB_TESTS:-1} == 0 ]]; then
+    echo "rotunda: SKIPPED the browser tests (ROTUNDA_WEB_TESTS=0)"
+  else
+    echo "rotunda: SKIPPED the browser tests: this machine has no Debian emscripten and chromium" \
+      "packages to install (apt-cache policy emscripten chromium)"
+  fi
+}
+
 # ./test's browser part: builds the page and runs tests/web/*.test.mjs in headless Chromium.
 web_tests() {
   if ! web_can_build; then
-    echo "rotunda: SKIPPED the browser tests: this machine has no Debian emscripten and chromium" \
-      "packages to install (apt-cache policy emscripten chromium)"
+    web_tests_skipped
     return 0
   fi
+  web_install_missing
   web_build
   web_npm_install
   echo "rotunda: the browser tests (headless Chromium, tests/web/)"

@@ -182,10 +182,18 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (options_.clockStart)
     device_->SimulateClock(*options_.clockStart, [this] { return scene_ ? scene_->time() : 0.0; });
 #endif
-  // Only a data directory that exists keeps pictures; the version clears a cache of another build.
-  pictureCache_ =
-      std::make_unique<PictureCache>(options_.dataDir / "picture-cache",
-                                     ec ? std::string() : PictureCache::ProgramVersion(), *log_);
+    // Only a data directory that exists keeps pictures; the version clears a cache of another
+    // build.
+#ifdef __EMSCRIPTEN__
+  // The page's data directory lives in IndexedDB and is read whole into memory at every start:
+  // megabytes of pictures there would slow the start they are meant to speed up.
+  const bool keepPictures = false;
+#else
+  const bool keepPictures = !ec;
+#endif
+  pictureCache_ = std::make_unique<PictureCache>(
+      options_.dataDir / "picture-cache",
+      keepPictures ? PictureCache::ProgramVersion() : std::string(), *log_);
   StartReplay();
 
   Services services;
@@ -325,7 +333,7 @@ std::int64_t Engine::Milliseconds() {
 }
 
 float Engine::NextFrameSeconds() {
-  if (!window_) return run_.frameTime;
+  if (!window_ || run_.fixedFrameTime) return run_.frameTime;
   const std::int64_t now = Milliseconds();
   const float seconds =
       std::min(kLongestFrame, static_cast<float>(static_cast<double>(now - lastMillis_) / 1000.0));
@@ -367,6 +375,14 @@ RunResult Engine::Finish() {
   renderer.Draw(*scene_);
   result.picturesMade = renderer.picturesMade();
   if (!renderer.SaveScreenshot(run_.screenshot, &result.error)) result.ok = false;
+  return result;
+}
+
+RunResult Engine::progress() const {
+  RunResult result = result_;
+  result.frames = frame_;
+  result.seconds = scene_->time();
+  if (renderer_) result.picturesMade = renderer_->picturesMade();
   return result;
 }
 

@@ -103,6 +103,7 @@ struct RunOptions {
   // Stop after this many frames; none: until closed (Run stops a headless run after 600).
   std::optional<std::int64_t> frames;
   float frameTime = 1.0f / 60.0f;    // seconds a headless frame; windows use real time
+  bool fixedFrameTime = false;       // a window's frames last frameTime too (a bot playing fast)
   std::filesystem::path screenshot;  // the last frame, as PNG; empty: none
   // Called before each frame with its number (1, 2, ...); fills the frame's pointer input.
   std::function<void(std::int64_t frame, FrameInput& input)> beforeFrame;
@@ -152,6 +153,8 @@ class Engine {
   // Ends the run: the headless screenshot, the window closed, the run's figures. Frames after it
   // start a new headless run.
   RunResult Finish();
+  // The run's figures so far (frames, game time, pictures made), as Finish will give them.
+  RunResult progress() const;
   // The desktop host: Start, Frame until it says stop, Finish.
   RunResult Run(const RunOptions& run);
   // Commits the store and takes the scene down with its systems. Services that the scene's

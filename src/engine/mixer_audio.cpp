@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace rotunda {
@@ -89,7 +90,12 @@ AudioMixer::~AudioMixer() {
   Mix_HaltChannel(-1);
   for (auto& [name, clip] : clips_) FreeChunk(clip);
   // Nothing plays and no chunk is left: the closing thread touches nothing of this mixer's.
-  PendingClose() = new std::thread([] { Mix_CloseAudio(); });
+  try {
+    PendingClose() = new std::thread([] { Mix_CloseAudio(); });
+  } catch (const std::system_error&) {
+    Mix_CloseAudio();  // no thread can start here (a browser page): the close waits
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   gMixerOpen = false;
 }
 

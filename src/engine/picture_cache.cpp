@@ -104,12 +104,23 @@ std::optional<std::vector<std::uint32_t>> PictureCache::Load(const std::string& 
 void PictureCache::Store(const std::string& name, int width, int height,
                          std::vector<std::uint32_t> pixels) {
   if (!usable_) return;
+  Write write{FileOf(name), width, height, std::move(pixels)};
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({FileOf(name), width, height, std::move(pixels)});
-    if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
+    if (!writer_.joinable() && !threadless_) {
+      try {
+        writer_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        threadless_ = true;  // no thread can start here: each picture is written as it comes
+      }
+    }
+    if (!threadless_) {
+      queue_.push_back(std::move(write));
+      wake_.notify_one();
+      return;
+    }
   }
-  wake_.notify_one();
+  WriteOne(write);
 }
 
 void PictureCache::Flush() {

@@ -65,7 +65,8 @@ class PictureCache {
   bool busy_ = false;
   bool stopping_ = false;
   bool reportedFailure_ = false;
-  std::thread writer_;  // started at the first Store
+  bool threadless_ = false;  // the writer could not start; Store writes on the calling thread
+  std::thread writer_;       // started at the first Store
 };
 
 }  // namespace rotunda

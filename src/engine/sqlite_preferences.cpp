@@ -11,6 +11,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -428,7 +429,8 @@ bool SqlitePreferences::Database::Prepare(Opened& opened) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The writer: one thread that commits the batches the main thread hands it, in their order.
+// The writer: one thread that commits the batches the main thread hands it, in their order; or,
+// without that thread, the main thread committing each batch as it hands it.
 
 namespace {
 
@@ -468,12 +470,18 @@ class SqlitePreferences::Writer {
     std::size_t heldKeys = 0;  // changed keys kept after the last failure; 0 after a success
   };
 
-  Writer(std::unique_ptr<Database> database, ValueMap committed)
+  Writer(std::unique_ptr<Database> database, ValueMap committed, Commits commits)
       : database_(std::move(database)), committed_(std::move(committed)) {
-    thread_ = std::thread([this] { Run(); });
+    if (commits == Commits::OnCallingThread) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread can start here: every batch is then committed as it is handed.
+    }
   }
   // Commits every batch handed, then stops.
   ~Writer() {
+    if (!thread_.joinable()) return;  // nothing waits: each batch was committed when handed
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -487,10 +495,15 @@ class SqlitePreferences::Writer {
     hook_ = std::move(hook);
   }
 
-  // Queues a batch, then waits while more than `mostBehind` batches are uncommitted.
+  // Queues a batch, then waits while more than `mostBehind` batches are uncommitted. Without a
+  // writer thread, commits it (with a failure kept) on the calling thread.
   void Hand(std::int64_t frame, PendingMap changes, std::size_t mostBehind) {
     std::unique_lock lock(mutex_);
     queue_.push_back({frame, std::move(changes)});
+    if (!thread_.joinable()) {
+      CommitWaiting(lock);
+      return;
+    }
     wake_.notify_one();
     done_.wait(lock, [&] { return Behind() <= mostBehind; });
   }
@@ -606,7 +619,8 @@ SqlitePreferences::~SqlitePreferences() {
   }
 }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log) {
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log,
+                                                           Commits commits) {
   std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(file, log));
   const std::string inMemory = "; keeping preferences in memory only, nothing will be kept";
   try {
@@ -655,7 +669,8 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
       log.Warning("preferences: " + file.string() + " " + warning);
     }
     store->values_ = opened.values;
-    store->writer_ = std::make_unique<Writer>(std::move(opened.database), std::move(opened.values));
+    store->writer_ =
+        std::make_unique<Writer>(std::move(opened.database), std::move(opened.values), commits);
   } catch (const std::exception& e) {
     store->writer_.reset();
     log.Error("preferences: cannot open " + file.string() + " (" + e.what() + ")" + inMemory);
@@ -726,6 +741,7 @@ bool SqlitePreferences::CommitFrame(std::int64_t frame) {
   PendingMap batch;
   batch.swap(pending_);
   writer_->Hand(frame, std::move(batch), kMostFramesBehind);
+  LogWriterNews();  // a commit made on this thread says at once how it went
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The preference store on disk: one SQLite file in the data directory, read from memory and
-// committed once per frame that wrote, on a writer thread of its own.
+// committed once per frame that wrote, on a writer thread of its own (in a build without threads,
+// the browser's, on the calling thread before CommitFrame returns).
 //
 // [x] typed reads with a default from an in-memory map (no SQL on a read)
 // [x] writes visible at once; each frame's writes handed to the writer in one batch (CommitFrame)
@@ -34,7 +35,17 @@ class SqlitePreferences : public Preferences {
   // file aside to "<name>.corrupt-YYYYMMDD-HHMMSS", and falls back to memory when the file
   // cannot be used at all (a file that cannot be written is read, never moved). `log` must
   // outlive the store.
-  static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file, Log& log);
+  // `commits` says where CommitFrame's batches are committed: on the store's writer thread, or
+  // on the calling thread before CommitFrame returns. The writer needs threads; where none can
+  // start, the store commits on the calling thread.
+  enum class Commits { OnWriterThread, OnCallingThread };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr Commits kDefaultCommits = Commits::OnCallingThread;
+#else
+  static constexpr Commits kDefaultCommits = Commits::OnWriterThread;
+#endif
+  static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file, Log& log,
+                                                 Commits commits = kDefaultCommits);
 
   ~SqlitePreferences() override;  // commits what is pending
   SqlitePreferences(const SqlitePreferences&) = delete;
@@ -50,15 +61,16 @@ class SqlitePreferences : public Preferences {
   void Save() override;
 
   // Hands this frame's writes, tagged `frame`, to the writer, which commits them in one
-  // transaction; a frame with no write costs nothing. The engine calls it at the end of every
+  // transaction (committed before it returns when the store commits on the calling thread); a
+  // frame with no write costs nothing. The engine calls it at the end of every
   // frame. It waits for the disk only when more than kMostFramesBehind batches are still
   // uncommitted. A failed commit is logged here, once per run of failures, and its writes go
   // again with the next batch. True when it handed writes; false for none or in memory.
   bool CommitFrame(std::int64_t frame = 0);
 
   // Called after each commit that reached the file, on the thread that made it (the writer, or
-  // the caller of Save), with the last frame it holds and the values the file now holds. Set
-  // before the first CommitFrame.
+  // the caller of Save, or of CommitFrame when the store commits there), with the last frame it
+  // holds and the values the file now holds. Set before the first CommitFrame.
   using CommittedHook = std::function<void(std::int64_t frame, const Preferences& committed)>;
   void OnCommitted(CommittedHook hook);
 

@@ -50,6 +50,10 @@ rotunda_web_alias(SDL2_ttf::SDL2_ttf SDL2_ttf::SDL2_ttf-static)
 rotunda_web_alias(SDL2_mixer::SDL2_mixer SDL2_mixer::SDL2_mixer-static)
 rotunda_web_alias(PkgConfig::FONTCONFIG)  # the page bundles its fonts
 rotunda_web_alias(CURL::libcurl)          # the browser's fetch instead
+# Only the replay files use these, and the page keeps none (src/web/no_replay_files.cpp).
+rotunda_web_alias(ZLIB::ZLIB)
+rotunda_web_alias(OpenSSL::SSL)
+rotunda_web_alias(OpenSSL::Crypto)
 
 # Header-only libraries from the host, through a folder of their own: the host's /usr/include
 # holds headers of the host's C library that must not reach WebAssembly code.

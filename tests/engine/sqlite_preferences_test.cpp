@@ -129,6 +129,45 @@ TEST_F(SqlitePreferencesTest, AWriteReachesTheFileOnceItsFrameIsCommittedOrAtSav
   EXPECT_EQ(Open()->GetString("PlayerGUID"), "abc");
 }
 
+// The browser build has no threads: there each frame's batch is committed by CommitFrame itself,
+// with the same promises (in the file when the hook names it, a failure kept and tried again).
+TEST_F(SqlitePreferencesTest, WithoutAWriterThreadCommitFrameCommitsBeforeItReturns) {
+  auto store = SqlitePreferences::Open(file, log, SqlitePreferences::Commits::OnCallingThread);
+  std::vector<std::pair<std::int64_t, std::int32_t>> frames;  // frame, its committed tokens
+  const std::thread::id caller = std::this_thread::get_id();
+  store->OnCommitted([&](std::int64_t frame, const Preferences& values) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    frames.emplace_back(frame, values.GetInt("CurrentTokens"));
+  });
+  store->SetInt("CurrentTokens", 5);
+  EXPECT_TRUE(store->CommitFrame(3));
+  ASSERT_EQ(frames.size(), 1u) << "committed within CommitFrame";
+  EXPECT_EQ(frames.front(), std::make_pair(std::int64_t{3}, 5));
+  EXPECT_EQ(Open()->GetInt("CurrentTokens"), 5);
+
+  sqlite3* blocker = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &blocker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->SetInt("CurrentTokens", 6);
+  store->CommitFrame(4);
+  store->SetInt("first", 1);
+  store->CommitFrame(5);
+  EXPECT_EQ(frames.size(), 1u) << "no hook for a failed commit";
+  ASSERT_EQ(log.lines.size(), 1u) << "one line per run of failures, not one per frame";
+  EXPECT_TRUE(log.Contains("database is locked")) << log.lines[0];
+
+  sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(blocker);
+  store->SetString("second", "two");
+  store->CommitFrame(6);
+  EXPECT_TRUE(log.Contains("work again"));
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames.back(), std::make_pair(std::int64_t{6}, 6)) << "the kept writes went too";
+  auto reopened = Open();
+  EXPECT_EQ(reopened->GetInt("first"), 1);
+  EXPECT_EQ(reopened->GetString("second"), "two");
+}
+
 // A component that rewrites a key every frame must not cost a commit every frame; a value
 // changed and changed back within a frame still ends up as the last one written.
 TEST_F(SqlitePreferencesTest, RewritingTheStoredValueCommitsNothing) {
