@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,13 +145,48 @@ void CairoPainter::FillLinear(float x0, float y0, float x1, float y1,
   cairo_pattern_destroy(pattern);  // the context keeps its own reference until the next source
 }
 
+// Pixman works a radial gradient out per pixel in doubles, some 200 instructions a pixel: the
+// menu background's full-screen one was a third of the first frame's work. A large gradient is
+// smooth, so where nothing turns or scales the drawing it is worked out at a quarter of the size
+// and scaled up (bilinear) over the filled area: a sixteenth of the work. The error is largest at
+// the centre, about 1 % of the first two stops' difference at the smallest radius taken.
 void CairoPainter::FillRadial(float cx, float cy, float radius, std::span<const GradientStop> stops,
                               bool preserve) {
-  cairo_pattern_t* pattern = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
-  AddStops(pattern, stops);
-  cairo_set_source(cairo_, pattern);
+  constexpr int kStep = 4;  // pixels of the picture per pixel of the gradient worked out
+  cairo_pattern_t* radial = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
+  AddStops(radial, stops);
+  cairo_matrix_t m;
+  cairo_get_matrix(cairo_, &m);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_fill_extents(cairo_, &x1, &y1, &x2, &y2);  // the path's, in user space
+  const bool plain = m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0;
+  cairo_surface_t* small = nullptr;
+  if (plain && radius >= 64.0f * kStep && x2 > x1 && y2 > y1) {
+    // One gradient pixel of margin on every side, so the filter never reads past the area.
+    const double left = std::floor(x1) - kStep, top = std::floor(y1) - kStep;
+    const int w = static_cast<int>(std::ceil((x2 - left) / kStep)) + 2;
+    const int h = static_cast<int>(std::ceil((y2 - top) / kStep)) + 2;
+    small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* c = cairo_create(small);
+    cairo_scale(c, 1.0 / kStep, 1.0 / kStep);
+    cairo_translate(c, -left, -top);
+    cairo_set_source(c, radial);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_pattern_destroy(radial);
+    radial = cairo_pattern_create_for_surface(small);
+    cairo_matrix_t toSmall;
+    cairo_matrix_init_scale(&toSmall, 1.0 / kStep, 1.0 / kStep);
+    cairo_matrix_translate(&toSmall, -left, -top);
+    cairo_pattern_set_matrix(radial, &toSmall);
+    cairo_pattern_set_filter(radial, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(radial, CAIRO_EXTEND_PAD);
+  }
+  cairo_set_source(cairo_, radial);
   Paint(preserve);
-  cairo_pattern_destroy(pattern);
+  cairo_set_source_rgb(cairo_, 0, 0, 0);  // lets the pattern and its surface go now
+  cairo_pattern_destroy(radial);
+  if (small) cairo_surface_destroy(small);
 }
 
 void CairoPainter::Stroke(Color color, float lineWidth, bool preserve) {

@@ -290,8 +290,16 @@ void PhysicsWorld::SyncBodyConfig(BodySlot& slot) {
 }
 
 void PhysicsWorld::SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
-  if (!c.attempted || (ShapeChanged(c, scale) && !RescaleWall(slot, c, scale)))
+  const bool wasReaching = c.reaching;
+  c.reaching = false;
+  if (!c.attempted) {
     BuildFixture(slot, c, scale);
+  } else if (ShapeChanged(c, scale)) {
+    c.reaching = RescaleWall(slot, c, scale) || ResizeBox(slot, c, scale);
+    if (!c.reaching) BuildFixture(slot, c, scale);
+  } else if (wasReaching && c.fixture) {
+    SettleProxies(*c.fixture);
+  }
   if (!c.fixture) {
     c.on = false;
     return;
@@ -346,20 +354,45 @@ bool PhysicsWorld::RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
   return true;
 }
 
+// A door grows with its room too. Its polygon is set in place like the wall's points: a rebuild
+// destroyed and created its proxy and its contacts at every step of the growth. A box that would
+// have no area is rebuilt, which leaves it out until it has one again.
+bool PhysicsWorld::ResizeBox(BodySlot& slot, ColliderSlot& c, Vec3 scale) {
+  if (!c.box || !c.fixture) return false;
+  b2PolygonShape shape;
+  if (!BoxShape(slot, c, scale, shape)) return false;
+  static_cast<b2PolygonShape&>(*c.fixture->GetShape()) = shape;
+  c.builtScale = scale;
+  c.builtSize = c.box->size;
+  c.builtOffset = c.box->offset;
+  slot.massDirty = true;
+  RefitProxies(*slot.body, *c.fixture);
+  return true;
+}
+
 namespace {
 
 // b2Fixture keeps its broad-phase proxies to itself; a pointer to the member, formed in a class
 // derived from it, reaches them without touching Box2D's headers.
 struct FixtureProxies : b2Fixture {
   static constexpr b2FixtureProxy* b2Fixture::*kMember = &FixtureProxies::m_proxies;
+  static constexpr int32 b2Fixture::*kCount = &FixtureProxies::m_proxyCount;
 };
 
 }  // namespace
 
-// What b2Body::SetTransform does for a fixture whose shape changed in place, with one difference:
-// each edge's proxy moves with its own displacement, so Box2D fattens its box ahead of a growing
-// ring and re-inserts it every few steps, not on every one (SetTransform predicts no motion, and
-// a growing room's edges left their boxes at nearly every step: a quarter of a frame's time).
+// How many steps of its present growth a wall edge's broad-phase box reaches ahead. Box2D's own
+// look-ahead is b2_aabbMultiplier (4) steps, after which a growing room's 64 edges leave their
+// boxes and are re-inserted, and each re-inserted edge is searched for new pairs. SettleProxies
+// brings the boxes back once the growth stops (in the seeded bot game 16 steps did best; 32 the
+// same, 8 re-inserted twice as often).
+constexpr float kGrowthStepsAhead = 16.0f;
+
+// What b2Body::SetTransform does for a fixture whose shape changed in place (a growing wall or
+// door), with two differences. Each edge's proxy moves with its own displacement, fattened
+// kGrowthStepsAhead steps ahead (SetTransform predicts no motion). And an edge still inside its box
+// is left where it is: Box2D would re-insert it once its box is more than 0.4 m larger than needed,
+// as a box reaching this far ahead soon is.
 void PhysicsWorld::RefitProxies(const b2Body& body, b2Fixture& fixture) {
   b2BroadPhase& broadPhase =
       const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;
@@ -371,8 +404,23 @@ void PhysicsWorld::RefitProxies(const b2Body& body, b2Fixture& fixture) {
     shape.ComputeAABB(&aabb, body.GetTransform(), i);
     const b2Vec2 displacement = aabb.GetCenter() - proxy.aabb.GetCenter();
     proxy.aabb = aabb;
-    broadPhase.MoveProxy(proxy.proxyId, aabb, displacement);
+    if (broadPhase.GetFatAABB(proxy.proxyId).Contains(aabb)) continue;
+    broadPhase.MoveProxy(proxy.proxyId, aabb,
+                         (kGrowthStepsAhead / b2_aabbMultiplier) * displacement);
+    proxiesMoved_ = true;
   }
+}
+
+// Once the growth stops, boxes that reach ahead of it are brought back to Box2D's own size: left
+// large, they overlap the character's more often (without this, 16 steps doubled the
+// time-of-impact work of the seeded bot game).
+void PhysicsWorld::SettleProxies(b2Fixture& fixture) {
+  b2BroadPhase& broadPhase =
+      const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;
+  b2FixtureProxy* proxies = fixture.*FixtureProxies::kMember;
+  const int32 count = fixture.*FixtureProxies::kCount;
+  for (int32 i = 0; i < count; ++i)
+    broadPhase.MoveProxy(proxies[i].proxyId, proxies[i].aabb, {0.0f, 0.0f});
   proxiesMoved_ = true;
 }
 
@@ -493,7 +541,34 @@ void PhysicsWorld::FollowObject(BodySlot& slot) {
     if (!moved) p = body.GetPosition();
     if (!moved && !body.IsFixedRotation()) angle = body.GetAngle();
   }
-  if (p != body.GetPosition() || angle != body.GetAngle()) body.SetTransform(p, angle);
+  if (p == body.GetPosition() && angle == body.GetAngle()) return;
+  if (!dynamic) MoveProxiesAhead(slot, b2Transform(p, b2Rot(angle)));
+  body.SetTransform(p, angle);
+}
+
+// SetTransform predicts no motion: a turning door left its broad-phase box at nearly every step,
+// and each re-insert is also searched for new pairs. Moved here first, a proxy that leaves its box
+// gets one reaching ahead along its motion, as Box2D gives a body that moves by velocity; the
+// SetTransform that follows finds it inside. The reach is held to 0.4 m a side, the most that
+// SetTransform's own check (re-insert a box more than 0.4 m larger than needed) lets stand.
+void PhysicsWorld::MoveProxiesAhead(const BodySlot& slot, const b2Transform& to) {
+  b2BroadPhase& broadPhase =
+      const_cast<b2ContactManager&>(world_->GetContactManager()).m_broadPhase;
+  constexpr float kReach = b2_aabbExtension;  // times b2_aabbMultiplier: 0.4 m
+  for (const ColliderSlot& c : slot.colliders) {
+    if (!c.fixture) continue;
+    b2FixtureProxy* proxies = (*c.fixture).*FixtureProxies::kMember;
+    const int32 count = (*c.fixture).*FixtureProxies::kCount;
+    const b2Shape& shape = *c.fixture->GetShape();
+    for (int32 i = 0; i < count; ++i) {
+      const b2FixtureProxy& proxy = proxies[i];
+      b2AABB aabb;
+      shape.ComputeAABB(&aabb, to, proxy.childIndex);
+      const b2Vec2 d = aabb.GetCenter() - proxy.aabb.GetCenter();
+      broadPhase.MoveProxy(proxy.proxyId, aabb,
+                           {std::clamp(d.x, -kReach, kReach), std::clamp(d.y, -kReach, kReach)});
+    }
+  }
 }
 
 void PhysicsWorld::ApplyRigidbodyInput(BodySlot& slot) {

@@ -8,7 +8,8 @@
 // [x] a collider without a Rigidbody2D gets a static body that follows its object; a round
 //     wall's body follows its position only, so its edges stay put while the room turns
 // [x] per step, a body sitting out costs a flag or two and has no Box2D body; a wall's points
-//     are compared on a structure change only, and a scale change moves them in place
+//     are compared on a structure change only, and a scale change moves them (or a box's
+//     corners) in place, keeping the fixture and its contacts
 // [x] begin-contact calls to both sides, once per touching pair of colliders, in begin order
 // [x] colliders and objects switched off and on, scale changes, colliders added during play
 // [ ] end-contact and stay calls, joints, gravity, ray casts
@@ -32,6 +33,7 @@ class b2Body;
 class b2ChainShape;
 class b2Fixture;
 class b2PolygonShape;
+struct b2Transform;
 class b2World;
 
 namespace rotunda {
@@ -70,6 +72,7 @@ class PhysicsWorld : public PhysicsStepper {
     Vec2 builtOffset;                // box only
     std::vector<Vec2> builtPoints;   // wall only
     std::uint64_t pointsSeenAt = 0;  // wall only: the structure version builtPoints was checked at
+    bool reaching = false;           // re-fitted last step: its proxies' boxes may reach ahead
   };
   struct BodySlot {
     SceneObject* object = nullptr;     // not owned
@@ -97,13 +100,16 @@ class PhysicsWorld : public PhysicsStepper {
   void SyncCollider(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool ShapeChanged(ColliderSlot& c, Vec3 scale) const;
   bool RescaleWall(BodySlot& slot, ColliderSlot& c, Vec3 scale);
+  bool ResizeBox(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   void RefitProxies(const b2Body& body, b2Fixture& fixture);
+  void SettleProxies(b2Fixture& fixture);
   void BuildFixture(BodySlot& slot, ColliderSlot& c, Vec3 scale);
   bool BoxShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2PolygonShape& shape);
   bool WallShape(const BodySlot& slot, ColliderSlot& c, Vec3 scale, b2ChainShape& shape);
   void ReportOnce(ColliderSlot& c, const std::string& line);
   void ApplyMass(BodySlot& slot);
   void FollowObject(BodySlot& slot);
+  void MoveProxiesAhead(const BodySlot& slot, const b2Transform& to);
   void ApplyRigidbodyInput(BodySlot& slot);
   void ParkRigidbodyInput(BodySlot& slot);
   void WriteBack(BodySlot& slot);
@@ -112,11 +118,10 @@ class PhysicsWorld : public PhysicsStepper {
   Scene& scene_;
   std::unique_ptr<ContactRecorder> recorder_;  // declared before world_: outlives it
   std::unique_ptr<b2World> world_;
-  bool proxiesMoved_ = false;
+  bool proxiesMoved_ = false;              // RefitProxies moved proxies Box2D has not paired yet
   std::uint64_t activityVersion_ = ~0ull;  // the scene's when partaking_ and parked_ were sorted
   std::vector<std::size_t> partaking_;     // bodies_ taking part, in order
-  std::vector<std::size_t> parked_;  // bodies_ sitting out that have a Rigidbody2D  // RefitProxies
-                                     // moved proxies that Box2D has not paired yet
+  std::vector<std::size_t> parked_;        // bodies_ sitting out that have a Rigidbody2D
   std::vector<BodySlot> bodies_;
   std::vector<BodySlot*> enabled_;  // this step's enabled bodies; rebuilt by SyncBodies
   std::unordered_map<const SceneObject*, std::size_t> bodyIndex_;  // object → index in bodies_

@@ -121,8 +121,19 @@ void SceneObject::SetParent(SceneObject* parent) {
   }
 }
 
-Vec3 SceneObject::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vec3 SceneObject::position() const { return World().position; }
+
+// The same sums and products in the same order as each parent's TransformPoint, rotation() and
+// lossyScale() called in turn, so the same bits; but one walk up the parents, not one per level
+// and per value (the turning door sits four levels deep and is placed every physics step).
+SceneObject::WorldPlacement SceneObject::World() const {
+  if (!parent_) return {localPosition_, localRotation_, localScale_};
+  const WorldPlacement p = parent_->World();
+  const Vec3 l = localPosition_;
+  const Vec2 turned = Rotated({l.x * p.scale.x, l.y * p.scale.y}, p.rotation);
+  return {{p.position.x + turned.x, p.position.y + turned.y, p.position.z + l.z * p.scale.z},
+          p.rotation + localRotation_,
+          {p.scale.x * localScale_.x, p.scale.y * localScale_.y, p.scale.z * localScale_.z}};
 }
 
 float SceneObject::rotation() const {
@@ -146,16 +157,16 @@ void SceneObject::SetRotation(float worldDegrees) {
 Vec2 SceneObject::right() const { return Rotated({1.0f, 0.0f}, rotation()); }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  const Vec3 origin = position();
-  const Vec3 scale = lossyScale();
-  const Vec2 turned = Rotated({local.x * scale.x, local.y * scale.y}, rotation());
-  return {origin.x + turned.x, origin.y + turned.y, origin.z + local.z * scale.z};
+  const WorldPlacement w = World();
+  const Vec2 turned = Rotated({local.x * w.scale.x, local.y * w.scale.y}, w.rotation);
+  return {w.position.x + turned.x, w.position.y + turned.y, w.position.z + local.z * w.scale.z};
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-  const Vec3 origin = position();
-  const Vec3 scale = lossyScale();
-  const Vec2 turned = Rotated({world.x - origin.x, world.y - origin.y}, -rotation());
+  const WorldPlacement w = World();
+  const Vec3 origin = w.position;
+  const Vec3 scale = w.scale;
+  const Vec2 turned = Rotated({world.x - origin.x, world.y - origin.y}, -w.rotation);
   auto divide = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
   return {divide(turned.x, scale.x), divide(turned.y, scale.y),
           divide(world.z - origin.z, scale.z)};
@@ -320,8 +331,12 @@ const std::vector<Component*>& Scene::OfType(const std::type_info& type,
   TypeList& list = byType_[std::type_index(type)];
   if (list.version == structureVersion_ + 1) return list.components;
   list.components.clear();
-  for (Component* c : Order())
-    if (is(c)) list.components.push_back(c);
+  // After a structure change every list is made again, over every component of the scene.
+  for (Component* c : Order()) {
+    const auto [verdict, added] = list.verdicts.try_emplace(&typeid(*c), false);
+    if (added) verdict->second = is(c);
+    if (verdict->second) list.components.push_back(c);
+  }
   list.version = structureVersion_ + 1;  // 0 stays "never made"
   return list.components;
 }
@@ -339,8 +354,14 @@ void Scene::BeginFrame(float frameSeconds) {
   if (frameListVersion_ == activityVersion()) return;
   frameListVersion_ = activityVersion();
   frameList_.clear();
-  for (Component* c : Order())
-    if (c->switchedOn_) frameList_.push_back(c);
+  updateList_.clear();
+  fixedUpdateList_.clear();
+  for (Component* c : Order()) {
+    if (!c->switchedOn_) continue;
+    frameList_.push_back(c);
+    if (!c->noUpdate_) updateList_.push_back(c);
+    if (!c->noFixedUpdate_) fixedUpdateList_.push_back(c);
+  }
   for (Component* c : frameList_) {
     if (c->switchedOn_ && !c->started_) {
       c->started_ = true;
@@ -353,11 +374,32 @@ int Scene::FixedStepsDue() const {
   return static_cast<int>(std::floor((time_ - fixedTime_ + kTimeEpsilon) / kFixedDeltaTime));
 }
 
+namespace {
+
+// Calls each component's frame call in list order, and drops from the list those whose call
+// turned out to be the base one: the next frames skip them.
+template <class Call, class Empty>
+void CallAndDropEmpty(std::vector<Component*>& list, Call call, Empty empty) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    call(c);
+    if (!empty(c)) list[kept++] = c;
+  }
+  list.resize(kept);
+}
+
+}  // namespace
+
 void Scene::RunFixedUpdate() {
   fixedTime_ += kFixedDeltaTime;
   deltaTime_ = kFixedDeltaTime;
-  for (Component* c : frameList_)
-    if (c->switchedOn_ && c->started_) c->FixedUpdate();
+  CallAndDropEmpty(
+      fixedUpdateList_,
+      [](Component* c) {
+        if (c->switchedOn_ && c->started_) c->FixedUpdate();
+      },
+      [](const Component* c) { return c->noFixedUpdate_; });
 }
 
 void Scene::DispatchContact(SceneObject& receiver, const Collision2D& collision, bool trigger) {
@@ -374,8 +416,12 @@ void Scene::DispatchContact(SceneObject& receiver, const Collision2D& collision,
 
 void Scene::RunUpdate() {
   deltaTime_ = frameDeltaTime_;
-  for (Component* c : frameList_)
-    if (c->switchedOn_ && c->started_) c->Update();
+  CallAndDropEmpty(
+      updateList_,
+      [](Component* c) {
+        if (c->switchedOn_ && c->started_) c->Update();
+      },
+      [](const Component* c) { return c->noUpdate_; });
 }
 
 void Scene::PauseApplication(bool paused) {

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/services.h"
@@ -53,10 +54,12 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
+  // The base FixedUpdate and Update do nothing; once one has run, the scene calls it no more
+  // (most components have neither). An override must not call them.
+  virtual void FixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnCollisionEnter2D(const Collision2D&) {}
   virtual void OnTriggerEnter2D(const Collision2D&) {}
-  virtual void Update() {}
+  virtual void Update() { noUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
@@ -90,6 +93,8 @@ class Component {
   bool awoken_ = false;
   bool switchedOn_ = false;  // OnEnable has been called and OnDisable not since
   bool started_ = false;
+  bool noUpdate_ = false;       // its Update is the base one, which has run
+  bool noFixedUpdate_ = false;  // likewise FixedUpdate
 };
 
 // A node of the scene tree. It is active when its own flag and every ancestor's are on.
@@ -179,6 +184,13 @@ class SceneObject {
   friend class Scene;
   SceneObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {}
   void Attach(std::unique_ptr<Component> component);
+  struct WorldPlacement {
+    Vec3 position;
+    float rotation = 0.0f;  // degrees
+    Vec3 scale;
+  };
+  // position(), rotation() and lossyScale() together, in one walk up the parents.
+  WorldPlacement World() const;
   // Visits this object and its descendants depth first while visit returns true; skips inactive
   // subtrees unless includeInactive.
   bool Walk(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const;
@@ -323,11 +335,16 @@ class Scene {
   struct TypeList {
     std::uint64_t version = 0;  // structureVersion_ when it was made
     std::vector<Component*> components;
+    // Whether each class met so far is of the type: one dynamic_cast per class, not per component
+    std::unordered_map<const std::type_info*, bool> verdicts;
   };
   mutable std::map<std::type_index, TypeList> byType_;
   std::uint64_t structureVersion_ = 0;
   std::uint64_t activityVersion_ = 0;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
+  // frameList_ less the components known to have no Update / FixedUpdate of their own
+  std::vector<Component*> updateList_;
+  std::vector<Component*> fixedUpdateList_;
   // activityVersion() when frameList_ was made; none yet at first
   std::optional<std::uint64_t> frameListVersion_;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,34 @@ TEST(CairoPainterTest, GradientsRunFromTheirFirstStopToTheirLast) {
   });
   EXPECT_TRUE(red(At(radial, 32, 32))) << std::hex << At(radial, 32, 32);
   EXPECT_TRUE(blue(At(radial, 0, 0))) << std::hex << At(radial, 0, 0);
+}
+
+// A large radial gradient is worked out at a lower resolution and scaled up: every pixel stays
+// within a few levels of the exact colour at its distance from the centre, the centre included.
+TEST(CairoPainterTest, LargeRadialGradientStaysCloseToTheExactColourEverywhere) {
+  constexpr int kSize = 600;
+  constexpr float kRadius = 256.0f;
+  const GradientStop stops[] = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  PictureDef def{kSize, kSize, [&](Painter& p) {
+                   p.Rectangle(0, 0, kSize, kSize);
+                   p.FillRadial(kSize / 2.0f + 0.5f, kSize / 2.0f + 0.5f, kRadius, stops);
+                 }};
+  const std::vector<std::uint32_t> pixels = CairoPainter::PaintPicture(def);
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize));
+  int worst = 0;
+  for (int y = 0; y < kSize; y += 7) {
+    for (int x = 0; x < kSize; x += 7) {
+      // The centre of pixel (x, y) sits at x + 0.5: distance from the gradient's centre.
+      const float d = std::hypot(x - kSize / 2.0f, y - kSize / 2.0f);
+      const float t = std::min(d / kRadius, 1.0f);
+      const std::uint32_t c = pixels[static_cast<std::size_t>(y) * kSize + x];
+      worst = std::max(worst, std::abs(static_cast<int>(c >> 16 & 0xff) -
+                                       static_cast<int>(std::lround(255 * (1 - t)))));
+      worst = std::max(
+          worst, std::abs(static_cast<int>(c & 0xff) - static_cast<int>(std::lround(255 * t))));
+    }
+  }
+  EXPECT_LE(worst, 4);
 }
 
 TEST(CairoPainterTest, CenteredTextPutsItsInkAroundThePoint) {

@@ -227,31 +227,56 @@ TEST_F(PhysicsFixture, ContactCallThatSwitchesTheOtherSideOffIsTheOnlyOne) {
   EXPECT_EQ(calls.size(), 1u) << testing::PrintToString(calls);
 }
 
+// Turning faster than the broad phase's margins (0.1 m a side, 0.4 m ahead) moves the box's proxy
+// out of its box at every step.
 TEST_F(PhysicsFixture, WallAndBoxTurningWithTheirRoomStillStopTheBody) {
-  SceneObject* room = scene.CreateObject("Room");
-  AddWall(room);
-  AddBox({2.5f, 0.0f}, "Box", room)->size = {0.5f, 2.0f};  // thin along the radius
-  Rigidbody2D* player = AddPlayer();
-  scene.Load();
-
-  auto turn = [&](int steps) {
-    for (int i = 0; i < steps; ++i) {
-      room->Rotate(2.0f);
-      physics.Step(kStep);
-    }
+  struct Case {
+    const char* name;
+    float degreesPerStep;  // 45 steps of it end a quarter turn from the start
   };
-  turn(45);  // a quarter turn: the box now lies across, above the centre
-  player->SetVelocity({0.0f, 5.0f});
-  Steps(30);
-  EXPECT_THAT(calls, UnorderedElementsAre("Player.Collision:Box", "Box.Collision:Player"));
-  EXPECT_NEAR(player->gameObject()->position().y, 2.0f, 0.05f);
+  const Case cases[] = {{"slowly: 0.09 m a step at the box", 2.0f},
+                        {"fast: 0.44 m a step at the box", 10.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s{Services{}};
+    PhysicsWorld world{s};
+    std::vector<std::string> log;
+    SceneObject* room = s.CreateObject("Room");
+    SceneObject* wall = s.CreateObject("Wall", room);
+    wall->SetTag("Wall");
+    wall->AddComponent<ContactProbe>(&log);
+    wall->AddComponent<WallCollider2D>()->points = Circle(4.0f, 32, true);
+    SceneObject* box = s.CreateObject("Box", room);
+    box->SetTag("Box");
+    box->SetLocalPosition({2.5f, 0.0f, 0.0f});
+    box->AddComponent<ContactProbe>(&log);
+    box->AddComponent<BoxCollider2D>()->size = {0.5f, 2.0f};  // thin along the radius
+    SceneObject* player = s.CreateObject("Player");
+    player->SetTag("Player");
+    player->AddComponent<ContactProbe>(&log);
+    player->AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+    auto* body = player->AddComponent<Rigidbody2D>();
+    s.Load();
 
-  calls.clear();
-  player->SetVelocity({0.0f, -5.0f});  // down, away from the box, while the room keeps turning
-  turn(150);
-  EXPECT_THAT(calls, testing::Contains("Player.Collision:Wall"));
-  EXPECT_THAT(calls, testing::Not(testing::Contains("Player.Collision:Box")));
-  EXPECT_LT(Distance(player->gameObject()->position()), 4.0f);
+    auto turn = [&](int steps, float degreesPerStep) {
+      for (int i = 0; i < steps; ++i) {
+        room->Rotate(degreesPerStep);
+        world.Step(kStep);
+      }
+    };
+    turn(45, c.degreesPerStep);  // the box now lies across, above the centre
+    body->SetVelocity({0.0f, 5.0f});
+    for (int i = 0; i < 30; ++i) world.Step(kStep);
+    EXPECT_THAT(log, UnorderedElementsAre("Player.Collision:Box", "Box.Collision:Player"));
+    EXPECT_NEAR(player->position().y, 2.0f, 0.05f);
+
+    log.clear();
+    body->SetVelocity({0.0f, -5.0f});  // down, away from the box, while the room keeps turning
+    turn(150, 2.0f);  // slowly: faster, the box would sweep into the body on its way
+    EXPECT_THAT(log, testing::Contains("Player.Collision:Wall"));
+    EXPECT_THAT(log, testing::Not(testing::Contains("Player.Collision:Box")));
+    EXPECT_LT(Distance(player->position()), 4.0f);
+  }
 }
 
 // A round wall keeps its body still while the room turns; it still follows the room's position
@@ -342,6 +367,31 @@ TEST_F(PhysicsFixture, WallScalesWithItsObjectAndRebuildsWhenTheScaleChanges) {
 
 // A wall's points are not compared every step: they are read again after a structure change or
 // when the room comes back on. A scale change is seen at once; a mirroring one rebuilds the wall.
+// A door grows with its room while the character rests against it: one contact, not one per step
+// of the growth, and the growing box pushes the body along.
+TEST_F(PhysicsFixture, BoxGrowingAgainstARestingBodyStaysOneContactAndPushesIt) {
+  SceneObject* room = scene.CreateObject("Room");
+  room->SetLocalPosition({0.0f, 2.0f, 0.0f});
+  AddBox({0.0f, 0.0f}, "Box", room)->size = {2.0f, 0.5f};  // grows about its centre
+  Rigidbody2D* player = AddPlayer();
+  scene.Load();
+
+  player->SetVelocity({0.0f, 2.0f});
+  Steps(60);
+  ASSERT_THAT(calls, UnorderedElementsAre("Player.Collision:Box", "Box.Collision:Player"));
+  const float before = player->gameObject()->position().y;
+  EXPECT_NEAR(before, 1.5f, 0.02f);
+
+  for (int i = 0; i < 25; ++i) {
+    room->SetLocalScale(room->localScale() + Vec3{0.02f, 0.02f, 0.0f});
+    player->SetVelocity({0.0f, 0.5f});  // pressed against it
+    physics.Step(kStep);
+  }
+  EXPECT_EQ(calls.size(), 2u) << testing::PrintToString(calls);
+  // At 1.5 times its size the box's lower side is at 2 - 1.5 * 0.25.
+  EXPECT_NEAR(player->gameObject()->position().y, 2.0f - 1.5f * 0.25f - 0.25f, 0.02f);
+}
+
 TEST_F(PhysicsFixture, WallChangedInPlayTakesItsNewShapeWhenTheSceneMakesItLookAgain) {
   struct Case {
     const char* name;
