@@ -37,8 +37,9 @@ constexpr const char* kUsage =
     "       rotunda simulate --merge FILE.jsonl... [--tune TARGET.json] [--plot FILE.png]\n"
     "                        [--summary FILE.json]\n"
     "       rotunda simulate --lifetime DAYS [--sessions-per-day N] [--session-minutes M]\n"
-    "                        [--runs PLAYERS] [--seed S] [--threads T] [--shard K/M]\n"
-    "                        [--out FILE.jsonl] [--summary FILE.json] [--plot FILE.png]\n";
+    "                        [--videos-per-visit N] [--runs PLAYERS] [--seed S] [--threads T]\n"
+    "                        [--shard K/M] [--out FILE.jsonl] [--summary FILE.json]\n"
+    "                        [--plot FILE.png]\n";
 
 // The options of a sweep that plays; --merge plays nothing and takes none of them.
 constexpr const char* kPlayingOptions[] = {
@@ -339,6 +340,11 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   app.add_option("--session-minutes", lifetime.sessionMinutes,
                  "With --lifetime: game minutes a launch lasts (default 8)")
       ->type_name("M")
+      ->needs("--lifetime");
+  app.add_option("--videos-per-visit", lifetime.videosPerVisit,
+                 "With --lifetime: videos for tokens watched per menu visit when offered "
+                 "(default 1)")
+      ->type_name("N")
       ->needs("--lifetime");
 
   try {

@@ -7,6 +7,7 @@
 
 #include "game/combat/boss.h"
 #include "game/combat/player.h"
+#include "game/rewards/daily_event.h"
 #include "game/rewards/daily_reward.h"
 #include "game/rewards/gift_gaining.h"
 #include "game/run/main_menu.h"
@@ -25,6 +26,7 @@ namespace rotunda {
 namespace {
 
 constexpr float kAimToleranceDegrees = 4.0f;
+constexpr int kCharacterPrice = 500;        // the catalogue's random character, in tokens
 constexpr float kFlightSpeedGuess = 11.0f;  // world units per second of a launched character
 
 float WrapDegrees(float a) {
@@ -84,6 +86,12 @@ bool Bot::AlignedIn(int frames) {
 }
 
 void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
+  // A launch's first frame can still show screens that its components are about to hide (the
+  // policy gate of a policy accepted before): look before pressing.
+  if (!lookedAtLaunch_) {
+    lookedAtLaunch_ = true;
+    waitFrames_ = options_.menuLookFrames;
+  }
   if (waitFrames_ > 0) {
     --waitFrames_;
     return;
@@ -145,8 +153,15 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
     return;
   }
   if (menu->gameObject()->activeInHierarchy() && !menu->isPaused) {
+    if (!sawMenu_) {
+      sawMenu_ = true;
+      waitFrames_ = options_.menuLookFrames;
+      if (waitFrames_ > 0) return;
+    }
+    if (Catalogue(input)) return;
     // The timed rewards whenever they are ready, and their panels closed.
     if (options_.claimTimedRewards && TimedRewards(input)) return;
+    if (FreePaths(input)) return;
     // Now and then a trip to the shop or to the rate-us dialog first, once per visit.
     if (!menuVisitDecided_) {
       menuVisitDecided_ = true;
@@ -160,8 +175,11 @@ void Bot::BeforeFrame(std::int64_t, FrameInput& input) {
         return;
       }
     }
-    if (PressIfShown(game_.playButton, input)) {
+    if (StartRun(input)) {
       menuVisitDecided_ = false;
+      sawMenu_ = false;
+      videosThisVisit_ = 0;
+      catalogueVisited_ = false;
       waitFrames_ = 20;
     }
     return;
@@ -208,6 +226,67 @@ bool Bot::TimedRewards(FrameInput& input) {
     return true;
   }
   return false;
+}
+
+// The catalogue screen, once open: buy while the price is held, closing each purchase's panel,
+// then leave. True when it took this frame.
+bool Bot::Catalogue(FrameInput& input) {
+  const CatalogueObjects& c = game_.catalogueScreen;
+  if (!c.screen || !c.screen->activeInHierarchy()) return false;
+  if (tokensBeforeBuy_ >= 0) {
+    // A press that took no tokens was refused: nothing is left to draw, so stop asking.
+    if (game_.mainMenu->tokens >= tokensBeforeBuy_) buyingRefused_ = true;
+    tokensBeforeBuy_ = -1;
+  }
+  if (c.purchasePanel && c.purchasePanel->activeInHierarchy()) {
+    if (PressIfShown(c.closePurchase, input)) waitFrames_ = 20;
+    return true;
+  }
+  if (options_.buyCharacters && !buyingRefused_ && PressIfShown(c.buyCharacter, input)) {
+    tokensBeforeBuy_ = game_.mainMenu->tokens;
+    waitFrames_ = 20;
+    return true;
+  }
+  if (PressIfShown(c.close, input)) waitFrames_ = 20;
+  return true;
+}
+
+// A menu visit's free paths, once the timed rewards are in: the catalogue opened to buy when the
+// price is held, and a video for tokens when one is offered. True when one took this frame.
+bool Bot::FreePaths(FrameInput& input) {
+  // The event's panel, once opened, covers the menu: the run starts from it.
+  if (game_.rewards.eventPanel && game_.rewards.eventPanel->activeInHierarchy()) return false;
+  if (options_.buyCharacters && !buyingRefused_ && !catalogueVisited_ &&
+      game_.mainMenu->tokens >= kCharacterPrice) {
+    catalogueVisited_ = true;
+    if (PressIfShown(game_.catalogueButton, input)) {
+      waitFrames_ = 20;
+      return true;
+    }
+  }
+  if (videosThisVisit_ < options_.freeVideosPerVisit &&
+      PressIfShown(game_.freeTokensButton, input)) {
+    ++videosThisVisit_;
+    waitFrames_ = 20;
+    return true;
+  }
+  return false;
+}
+
+// Starts a run: from the daily event's panel while the event runs (its button is pressable only
+// then), else with the menu's play control. True when the run was started.
+bool Bot::StartRun(FrameInput& input) {
+  const RewardObjects& rewards = game_.rewards;
+  if (rewards.eventPanel && rewards.eventPanel->activeInHierarchy()) {
+    if (options_.playDailyEvent) return PressIfShown(rewards.eventPlay, input);
+    PressIfShown(rewards.closeEventPanel, input);
+    return false;
+  }
+  if (options_.playDailyEvent && rewards.event && PressIfShown(rewards.event->timerButton, input)) {
+    waitFrames_ = 20;
+    return false;
+  }
+  return PressIfShown(game_.playButton, input);
 }
 
 // The shell's screens, topmost first: the store's dialog, the rate-us dialog, the policy gate,

@@ -339,9 +339,10 @@ CharacterIconPool* CreateCataloguePool(Scene& scene) {
   return scene.CreateObject("Character Icon Pool")->AddComponent<CharacterIconPool>();
 }
 
-void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
-                          CharacterIconPool* catalogue, WinningScreen* winning,
-                          const SceneValue& data, AttributionInitialization* attribution) {
+CatalogueObjects BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
+                                      CharacterIconPool* catalogue, WinningScreen* winning,
+                                      const SceneValue& data,
+                                      AttributionInitialization* attribution) {
   SceneObject* o = AddScreen(scene, menu, "Catalogue Screen");
   AddBackdrop(scene, o, "Backdrop", 1.0f)->GetComponent<Image>()->color = Color::Hex(0x161b2e);
   AddText(scene, o, "Heading", "CHARACTERS", {0.5f, 1}, {-50, -90}, 56);
@@ -488,6 +489,7 @@ void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
   SceneObject* trophies = o->GetChild(o->children().size() - 1);
   openLegends->onClick.AddListener([legends] { legends->SetActive(true); });
   openTrophies->onClick.AddListener([trophies] { trophies->SetActive(true); });
+  return {o, close, buyButton, purchase, keep};
 }
 
 }  // namespace rotunda

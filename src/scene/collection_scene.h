@@ -33,10 +33,20 @@ struct SecretScreen {
 };
 SecretScreen BuildSecretScreen(Scene& scene, SceneObject* canvas);
 
+// The catalogue screen's controls a player uses to buy a character, for the bot.
+struct CatalogueObjects {
+  SceneObject* screen = nullptr;
+  Button* close = nullptr;
+  Button* buyCharacter = nullptr;        // a random character for 500 tokens
+  SceneObject* purchasePanel = nullptr;  // shows the character bought
+  Button* closePurchase = nullptr;
+};
+
 // The catalogue screen under `menu`, opened by `openButton` (the menu's icons[1]); its
 // buy-a-character button calls the winning screen's purchase.
-void BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
-                          CharacterIconPool* catalogue, WinningScreen* winning,
-                          const SceneValue& data, AttributionInitialization* attribution);
+CatalogueObjects BuildCatalogueScreen(Scene& scene, SceneObject* menu, Button* openButton,
+                                      CharacterIconPool* catalogue, WinningScreen* winning,
+                                      const SceneValue& data,
+                                      AttributionInitialization* attribution);
 
 }  // namespace rotunda

@@ -642,8 +642,10 @@ GameObjects BuildGameScene(Scene& scene, PictureLibrary& pictures, AudioMixer& m
       game.loseScreen->gameObject()->FindChild("Panel/Summary")->GetComponent<Text>();
   feedback->hitText = hitText;
   feedback->winningScreen = game.winningScreen->gameObject();
-  BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue, game.winningScreen,
-                       data, analytics.attribution);
+  game.catalogueScreen =
+      BuildCatalogueScreen(scene, mm->gameObject(), menu.catalogue, game.catalogue,
+                           game.winningScreen, data, analytics.attribution);
+  game.catalogueButton = menu.catalogue;
 
   mm->canvas = canvas;
   mm->background = background;

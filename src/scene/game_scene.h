@@ -7,6 +7,7 @@
 
 #include "platform/painter.h"
 #include "runtime/scene.h"
+#include "scene/collection_scene.h"
 #include "scene/rewards_scene.h"
 #include "scene/scene_data.h"
 #include "scene/shell_scene.h"
@@ -42,6 +43,8 @@ struct GameObjects {
   std::vector<Button*> cardButtons;  // the winning screen's three cards
   BossPool* bossPool = nullptr;
   CharacterIconPool* catalogue = nullptr;
+  Button* catalogueButton = nullptr;  // the menu's icons[1], opens the catalogue screen
+  CatalogueObjects catalogueScreen;
   ShellObjects shell;
   RewardObjects rewards;
   DoubleHits* doubleHits = nullptr;  // the daily event's bonus

@@ -17,12 +17,14 @@
 #include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
 #include "engine/engine.h"
+#include "game/ads/rewarded_ad.h"
 #include "game/rewards/daily_reward.h"
 #include "game/rewards/gift_gaining.h"
 #include "game/state/saved_state.h"
 #include "platform/run_events.h"
 #include "platform/web_requests.h"
 #include "scene/bot.h"
+#include "scene/double_hits.h"
 #include "scene/game.h"
 #include "sdk/test_ad_mediation.h"
 #include "sim/simulation.h"
@@ -166,10 +168,15 @@ DayLine PlaySession(const LifetimeOptions& options, std::uint64_t seed, int day,
   BotOptions play;
   play.lateChance = BotOptions::LateChanceOfSkill(options.skill);
   play.continueChance = options.continueChance;
-  // The shop only sells packs for money here; a casual player keeps out of it.
+  // The shop only sells packs for money here; a casual player keeps out of it, and takes the
+  // free paths instead.
   play.shopChance = 0.0;
   play.rateChance = options.rateChance;
   play.claimTimedRewards = true;
+  play.freeVideosPerVisit = options.videosPerVisit;
+  play.buyCharacters = true;
+  play.playDailyEvent = true;
+  play.menuLookFrames = 60;  // a second's look at the launch and at each menu visit
   Bot bot(game.objects(), engineOptions.seed, play);
 
   RunOptions run;
@@ -190,7 +197,13 @@ DayLine PlaySession(const LifetimeOptions& options, std::uint64_t seed, int day,
   line.sessions = 1;
   std::map<std::string, int> before = collection.Unlocked(store);
   int daily = dailyClaims(), gift = giftClaims(), purchases = probe.purchases;
+  const DoubleHits* doubleHits = game.objects().doubleHits;
+  bool eventArmed = false;
   while (engine.Frame()) {
+    // The bonus is armed once for each run started from the daily event.
+    const bool armed = doubleHits && doubleHits->armed();
+    if (armed && !eventArmed) ++line.claims["event"];
+    eventArmed = armed;
     std::map<std::string, int> after = collection.Unlocked(store);
     if (after != before) {
       // What else happened in the frame says how each new character came.
@@ -222,6 +235,14 @@ DayLine PlaySession(const LifetimeOptions& options, std::uint64_t seed, int day,
     line.ads["interstitial"] = ads->counts().interstitialsShown;
     line.ads["rewarded"] = ads->counts().rewardedShown;
     line.ads["banner"] = ads->counts().bannersShown;
+  }
+  if (const RewardedAd* rewarded = RewardedAd::rewardedAd) {
+    using Place = RewardedAd::AdPlace;
+    const auto paid = [rewarded](Place p) { return rewarded->rewardsPaid[static_cast<int>(p)]; };
+    line.ads["rewarded.tokens"] = paid(Place::EarnCoins);
+    line.ads["rewarded.legendary"] = paid(Place::UnlockLegendaryCharacter);
+    line.ads["rewarded.cards"] = paid(Place::PickupCard);
+    line.ads["rewarded.continue"] = paid(Place::GameLost);
   }
   return line;
 }
@@ -355,6 +376,8 @@ void Validate(const LifetimeOptions& options) {
                           std::to_string(kMostSessionsPerDay));
   if (!(options.sessionMinutes > 0.0 && options.sessionMinutes <= 180.0))
     throw SimulationError("--session-minutes must be above 0 and at most 180");
+  if (options.videosPerVisit < 0 || options.videosPerVisit > 20)
+    throw SimulationError("--videos-per-visit must be from 0 to 20");
   if (options.players < 1) throw SimulationError("--runs (players) must be at least 1");
   if (options.threads < 1) throw SimulationError("--threads must be at least 1");
   if (options.shards < 1 || options.shard < 1 || options.shard > options.shards ||
@@ -435,7 +458,9 @@ std::string DayTable(const std::vector<DayLine>& byDay, int players) {
        {"bought", in(&DayLine::tokens, "Purchase")},
        {"daily", in(&DayLine::tokens, "DailyReward")},
        {"gift", in(&DayLine::tokens, "Gift")}},
-      {{"daily#", in(&DayLine::claims, "daily")}, {"gift#", in(&DayLine::claims, "gift")}},
+      {{"daily#", in(&DayLine::claims, "daily")},
+       {"gift#", in(&DayLine::claims, "gift")},
+       {"event#", in(&DayLine::claims, "event")}},
       {{"cards", in(&DayLine::unlocked, "cards")},
        {"500", in(&DayLine::unlocked, "purchase")},
        {"daily", in(&DayLine::unlocked, "daily")},
@@ -445,6 +470,10 @@ std::string DayTable(const std::vector<DayLine>& byDay, int players) {
        {"owned", [](const DayLine& d) { return d.collection; }}},
       {{"inter", in(&DayLine::ads, "interstitial")},
        {"reward", in(&DayLine::ads, "rewarded")},
+       {"r.tok", in(&DayLine::ads, "rewarded.tokens")},
+       {"r.leg", in(&DayLine::ads, "rewarded.legendary")},
+       {"r.card", in(&DayLine::ads, "rewarded.cards")},
+       {"r.cont", in(&DayLine::ads, "rewarded.continue")},
        {"banner", in(&DayLine::ads, "banner")}},
       {{"best", [](const DayLine& d) { return d.bestRoom; }}}};
   const auto row = [&](const std::function<std::string(const Column&)>& cell) {
@@ -461,8 +490,9 @@ std::string DayTable(const std::vector<DayLine>& byDay, int players) {
   };
   std::ostringstream out;
   out << "A player's first days, " << players << (players == 1 ? " player" : " players")
-      << " (summed over players): tokens by source | claims | characters unlocked by way, owned "
-         "at the day's end | ads seen | best room\n";
+      << " (summed over players): tokens by source | claims and daily-event runs | characters "
+         "unlocked by way, owned at the day's end | ads seen, rewarded videos by offer | best "
+         "room\n";
   out << row([](const Column& c) { return std::string(c.title); });
   DayLine whole;
   for (const DayLine& d : byDay) {

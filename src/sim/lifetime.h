@@ -2,13 +2,14 @@
 // session is a launch of its own, in a worker process, against a clock that starts at the
 // session's hour of its day and moves on with game time. The bot plays as a casual player: it
 // claims the daily reward and the gift when they are ready, sits through the launch
-// interstitials, now and then rates the game and takes a continue.
+// interstitials, now and then rates the game and takes a continue, and takes the free paths:
+// a video for tokens when the menu offers one, random characters for 500 tokens while it holds
+// them, and its runs from the daily event while the event runs.
 //
 // [x] sessions a day at set hours, minutes a session, players with seeds S + i, shards of them
-// [x] per day: tokens by source, characters unlocked by way, ads seen by kind, the best room
+// [x] per day: tokens by source, characters unlocked by way, ads seen by kind (rewarded videos
+//     by the offer they were watched for), daily-event runs, the best room
 // [x] the time service answered from the session's clock, without the network
-// [ ] the shop's free paths (videos for tokens, the 500-token character) and the daily event:
-//     the bot does not open them
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct LifetimeOptions {
   double skill = 0.9;
   double continueChance = 0.3;
   double rateChance = 0.05;  // menu visits that open the rate-us dialog
+  int videosPerVisit = 1;    // videos for tokens a menu visit watches, when one is offered
   int threads = 1;           // players played at a time
   int shard = 1, shards = 1;
   std::filesystem::path remoteSettings;
@@ -51,10 +53,12 @@ struct DayLine {
   std::map<std::string, int> tokens;  // by source: Room, Boss, Video, Purchase, DailyReward, Gift
   // by way: cards, purchase (500 tokens), daily (reward), gift, secret (missions), legendary
   std::map<std::string, int> unlocked;
-  std::map<std::string, int> claims;  // daily (reward), gift
+  std::map<std::string, int> claims;  // daily (reward), gift, event (runs started from it)
   int collection = 0;                 // characters unlocked at the day's end, in all
-  std::map<std::string, int> ads;     // interstitial, rewarded, banner
-  int bestRoom = 0;                   // the furthest room reached that day
+  // interstitial, rewarded, banner, and the rewarded videos paid by the offer they were watched
+  // for: rewarded.tokens, rewarded.legendary, rewarded.cards (a fresh deal), rewarded.continue
+  std::map<std::string, int> ads;
+  int bestRoom = 0;  // the furthest room reached that day
 };
 
 nlohmann::json ToJson(const DayLine& line);

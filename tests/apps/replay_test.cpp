@@ -100,9 +100,10 @@ TEST(Replay, BotGameAgainstLiveServicesReplaysWithoutThem) {
   ASSERT_FALSE(services.url.empty());
   const fs::path data = folder / "data";
   // Ads that load and fill half the time, the time service, uploads and fetched settings: every
-  // outside answer the game can meet.
+  // outside answer the game can meet. Long enough for the bot's runs to meet an advertisement
+  // (a continue's video comes after the second loss).
   const auto r =
-      Game("--headless --bot --frames 8000 --seed 11 --data-dir " + data.string() +
+      Game("--headless --bot --frames 12000 --seed 11 --data-dir " + data.string() +
            " --set ads.appKey=0123abcd --set ads.fillRate=0.5 --time-url " + services.url +
            "/time.php --analytics-url " + services.url +
            "/default/QuillonAnalytics --remote-settings-url " + services.url +

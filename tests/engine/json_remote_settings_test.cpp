@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "support/recording_log.h"
@@ -193,7 +194,10 @@ TEST(JsonRemoteSettingsTest, AnOutOfRangeCacheGivesWayToTheBundledFileWhichPasse
   RecordingLog log;
   const auto settings = JsonRemoteSettings::Load({cache, bundled}, log);
   EXPECT_EQ(settings->source(), bundled.string());
-  EXPECT_EQ(settings->GetFloat("max_hits_of_door", -1.0f), 3.0f);
+  // The bundled file's own value, whatever it is tuned to.
+  std::ifstream in(bundled);
+  const float bundledValue = nlohmann::json::parse(in).at("max_hits_of_door").get<float>();
+  EXPECT_EQ(settings->GetFloat("max_hits_of_door", -1.0f), bundledValue);
   ASSERT_EQ(log.lines.size(), 2u) << "one line per key out of range, none for the bundled file";
   EXPECT_TRUE(log.Contains("\"room_spindle_speed\" is 1e+308"));
 }

@@ -57,7 +57,10 @@ LaunchResult Launch(const fs::path& dataDir, const std::string& url, const fs::p
   options.settingOverrides = {{"analytics.url", url}, {"web.caFile", ca.string()}};
   Engine engine(options);
   Game game(engine);
-  Bot bot(game.objects(), 7);
+  // A player of little skill, so that a short launch meets a loss.
+  BotOptions play;
+  play.lateChance = BotOptions::LateChanceOfSkill(0.0);
+  Bot bot(game.objects(), 7, play);
   const MainMenu& menu = *game.objects().mainMenu;
   const SceneObject& loseScreen = *game.objects().loseScreen->gameObject();
   LaunchResult launch;

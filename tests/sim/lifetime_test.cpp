@@ -49,6 +49,28 @@ TEST(Lifetime, TwoDaysClaimTwoDailyRewardsAndTheGiftOnItsInterval) {
   EXPECT_GE(At(days[0].tokens, "Room"), 1) << "the bot plays between the claims";
 }
 
+TEST(Lifetime, TheFreePathsAreTakenAndEachRewardedVideoIsToldByItsOffer) {
+  const std::vector<DayLine> days = SimulateLifetime(TwoShortDays());
+  ASSERT_EQ(days.size(), 2u);
+  int bought = 0;
+  for (const DayLine& day : days) {
+    SCOPED_TRACE("day " + std::to_string(day.day));
+    // The 20:00 session falls in the event's window (18:00 to 21:00): its runs start there.
+    EXPECT_GE(At(day.claims, "event"), 1);
+    // Every video watched to its end is paid for the offer it was watched for; only one that
+    // a session's end cuts short goes unpaid.
+    const int tokenVideos = At(day.ads, "rewarded.tokens");
+    EXPECT_GE(tokenVideos, 1);
+    EXPECT_EQ(At(day.tokens, "Video"), 50 * tokenVideos);
+    const int paid = tokenVideos + At(day.ads, "rewarded.legendary") +
+                     At(day.ads, "rewarded.cards") + At(day.ads, "rewarded.continue");
+    EXPECT_LE(paid, At(day.ads, "rewarded"));
+    EXPECT_LE(At(day.ads, "rewarded") - paid, day.sessions);
+    bought += At(day.unlocked, "purchase");
+  }
+  EXPECT_GE(bought, 1) << "the tokens of two days buy a character";
+}
+
 TEST(Lifetime, TheCollectionGrowsByTheUnlocksOfEachWayAndTheSameSeedPlaysTheSameDays) {
   LifetimeOptions options = TwoShortDays();
   options.players = 2;
@@ -105,6 +127,7 @@ TEST(Lifetime, ABadOptionIsStatusTwoNamingIt) {
       {"--lifetime 0", "--lifetime"},
       {"--lifetime 2 --sessions-per-day 9", "--sessions-per-day"},
       {"--lifetime 2 --session-minutes 0", "--session-minutes"},
+      {"--lifetime 2 --videos-per-visit -1", "--videos-per-visit"},
       {"--sessions-per-day 2", "--lifetime"},
       {"--lifetime 2 --compare a.json b.json", "--compare"},
   };
