@@ -1,5 +1,6 @@
 // rotunda: the game. In a window by default; --headless runs without one at a fixed frame time.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -209,6 +210,11 @@ bool WriteReport(const fs::path& file, const nlohmann::ordered_json& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures of a megabyte or more come and go as rooms change. glibc raises its threshold for
+  // mapping a block of its own to the largest block freed, after which such pictures come from
+  // the heap and leave holes in it that a window session's memory only grows by; a fixed
+  // threshold gives each its own mapping, handed back whole when freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (argc > 1 && std::string_view(argv[1]) == "simulate") {
     const fs::path share = ShareDir(argv[0]);
     return rotunda::SimulateMain(argc - 1, argv + 1, FindDataFiles(share), share);

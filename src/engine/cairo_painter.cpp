@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +36,14 @@ CairoPainter::CairoPainter(cairo_t* cairo, int width, int height)
 
 std::vector<std::uint32_t> CairoPainter::PaintPicture(const PictureDef& def) {
   if (def.width <= 0 || def.height <= 0) return {};
+  // Painted straight into the result: a full-screen picture is 3.7 MB, and a surface beside it
+  // would double that at every paint. ARGB32 rows are whole pixels, so they come packed.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, def.width);
+  if (stride != def.width * static_cast<int>(sizeof(std::uint32_t))) return {};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(def.width) * def.height);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, def.width, def.height),
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, def.width, def.height, stride),
       cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
   if (def.paint) {
@@ -48,14 +53,7 @@ std::vector<std::uint32_t> CairoPainter::PaintPicture(const PictureDef& def) {
     def.paint(painter);
   }
   cairo_surface_flush(surface.get());
-
-  // Rows may be padded; copy them packed.
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(def.width) * def.height);
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < def.height; ++y)
-    std::memcpy(&pixels[static_cast<std::size_t>(y) * def.width], data + y * stride,
-                def.width * sizeof(std::uint32_t));
+  surface.reset();  // the pixels stay ours
   return pixels;
 }
 

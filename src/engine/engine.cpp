@@ -321,7 +321,16 @@ bool Engine::Frame() {
   frame_ = f;  // the end-of-frame commit names the frame under way
   loop_->RunFrame(seconds);
   if (window_) Draw();
+  if (frame_ == 1 && !afterFirstFrame_.empty()) {
+    const std::vector<std::function<void()>> work = std::move(afterFirstFrame_);
+    afterFirstFrame_.clear();
+    for (const auto& w : work) w();
+  }
   return !run_.frames || frame_ < *run_.frames;
+}
+
+void Engine::AfterFirstFrame(std::function<void()> work) {
+  afterFirstFrame_.push_back(std::move(work));
 }
 
 // Window frame times in whole milliseconds of a clock that loses nothing between frames: a frame
@@ -352,6 +361,7 @@ void Engine::Draw() {
 RunResult Engine::Finish() {
   Timestamps().Mark("last-frame");
   started_ = false;
+  afterFirstFrame_.clear();  // a run without frames: what was asked may be gone by the next
   RunResult result = result_;
   result.frames = frame_;
   result.seconds = scene_->time();

@@ -157,6 +157,10 @@ class Engine {
   RunResult progress() const;
   // The desktop host: Start, Frame until it says stop, Finish.
   RunResult Run(const RunOptions& run);
+  // Runs `work` once, right after the first frame of the next run is presented (headless: after
+  // the first frame): for what the first picture does not need, such as opening the sound device,
+  // which probes the system's sound servers for tens of milliseconds.
+  void AfterFirstFrame(std::function<void()> work);
   // Commits the store and takes the scene down with its systems. Services that the scene's
   // components refer to but the engine does not own (the game's audio mixer) call this before
   // they go.
@@ -199,9 +203,10 @@ class Engine {
   bool started_ = false;
   std::int64_t frame_ = 0;  // frames of this run, the one under way included
   RunResult result_;
-  std::unique_ptr<Window> window_;      // windowed runs only
-  std::unique_ptr<Renderer> renderer_;  // draws into window_, so goes before it
-  std::int64_t lastMillis_ = 0;         // Milliseconds() at the last windowed frame
+  std::unique_ptr<Window> window_;                      // windowed runs only
+  std::unique_ptr<Renderer> renderer_;                  // draws into window_, so goes before it
+  std::int64_t lastMillis_ = 0;                         // Milliseconds() at the last windowed frame
+  std::vector<std::function<void()>> afterFirstFrame_;  // run and cleared after frame 1
 };
 
 // How long the start-up fetch of the remote settings may hold up the start.

@@ -55,6 +55,31 @@ std::string FormatScale(float scale) {
 // --- AudioMixer -------------------------------------------------------------------------------
 
 AudioMixer::AudioMixer(Log& log) : log_(log) {
+  pending_ = true;
+  Open();
+}
+
+AudioMixer::AudioMixer(Log& log, Later) : log_(log) { pending_ = true; }
+
+void AudioMixer::Open() {
+  if (!pending_) return;
+  pending_ = false;
+  OpenDevice();
+  for (auto& [name, clip] : clips_) {
+    if (!open_) clip.samples = {};  // never played: only the lengths are read
+    if (open_ && !clip.chunk && clip.frames > 0) Convert(clip);
+  }
+  if (open_)
+    for (MixerAudioSource* source : sources_) source->DeviceOpened();
+}
+
+void AudioMixer::AddSource(MixerAudioSource* source) { sources_.push_back(source); }
+
+void AudioMixer::RemoveSource(MixerAudioSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void AudioMixer::OpenDevice() {
   if (gMixerOpen) {
     log_.Error(
         "audio: a second AudioMixer was made while one is open; it stays silent (make one "
@@ -103,8 +128,10 @@ void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples
   Clip& clip = clips_[std::move(name)];
   FreeChunk(clip);
   clip.frames = monoSamples.size();
-  clip.samples = std::move(monoSamples);
   clip.sampleRate = std::max(sampleRate, 1);
+  // A mixer without a device never plays: only the length is read (the clips are megabytes).
+  if (!open_ && !pending_) return;
+  clip.samples = std::move(monoSamples);
   // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
   // which inside a frame is a visible hitch (the music starting with the first run, say).
   if (open_ && clip.frames > 0) Convert(clip);
@@ -221,9 +248,10 @@ void AudioMixer::ReleaseChannel(int channel) {
 
 // --- MixerAudioSource -------------------------------------------------------------------------
 
-MixerAudioSource::MixerAudioSource(AudioMixer* mixer) : mixer_(mixer) {}
+MixerAudioSource::MixerAudioSource(AudioMixer* mixer) : mixer_(mixer) { mixer_->AddSource(this); }
 
 MixerAudioSource::~MixerAudioSource() {
+  mixer_->RemoveSource(this);
   mixer_->ReleaseChannel(voiceChannel_);
   for (const OneShot& shot : oneShots_) mixer_->ReleaseChannel(shot.channel);
 }
@@ -305,6 +333,12 @@ void MixerAudioSource::Update() {
     }
   }
   ApplyVolume();
+}
+
+void MixerAudioSource::DeviceOpened() {
+  if (voiceState_ == VoiceState::Stopped || voiceOnDevice_) return;
+  StartVoice(loop);
+  if (voiceState_ == VoiceState::Paused && voiceOnDevice_) Mix_Pause(voiceChannel_);
 }
 
 bool MixerAudioSource::voiceAudible() const {

@@ -26,6 +26,8 @@ struct Mix_Chunk;
 
 namespace rotunda {
 
+class MixerAudioSource;
+
 // --- AudioMixer -------------------------------------------------------------------------------
 // Opens the SDL audio subsystem and SDL2_mixer on construction and closes both on destruction.
 // SDL2_mixer's channels are process-wide, so only one mixer is open at a time: a second one, or
@@ -37,6 +39,11 @@ class AudioMixer {
   static constexpr int kBufferFrames = 1024;  // per device callback: about 23 ms of latency
 
   explicit AudioMixer(Log& log);  // `log` must outlive the mixer
+  // Opens the device only at Open(): a game's first frame need not wait for the sound servers'
+  // probing. Clips added meanwhile are kept and converted then; sources playing by then start
+  // on the device from their clip's beginning.
+  struct Later {};
+  AudioMixer(Log& log, Later);
   // No device at all, not even SDL's dummy one (whose thread costs 50 ms to stop): for programs
   // that run many games in a row without sound, as the balance simulator does.
   struct Silent {};
@@ -54,6 +61,8 @@ class AudioMixer {
   // The clip's length in seconds; 0 for an unknown name.
   double ClipSeconds(std::string_view name) const;
 
+  // For a mixer made Later: opens the device (once; later calls do nothing).
+  void Open();
   // False when no device was opened: the sources then keep their state without sound.
   bool open() const { return open_; }
 
@@ -66,6 +75,9 @@ class AudioMixer {
   int AcquireChannel();
   void ReleaseChannel(int channel);  // halts it first; -1 is ignored
   int channelsAllocated() const { return channelsAllocated_; }
+  // Each source while it lives, so that a device opened Later can sound what already plays.
+  void AddSource(MixerAudioSource* source);
+  void RemoveSource(MixerAudioSource* source);
 
  private:
   struct Clip {
@@ -75,15 +87,18 @@ class AudioMixer {
     std::vector<std::uint8_t> converted;  // in the device format, exactly; empty until played
     Mix_Chunk* chunk = nullptr;           // owned; points into `converted`
   };
+  void OpenDevice();
   void Convert(Clip& clip);
   void FreeChunk(Clip& clip);
 
   Log& log_;  // not owned
   bool open_ = false;
+  bool pending_ = false;  // made Later and not opened yet: clips keep their samples
   int channelsAllocated_ = 0;
   std::vector<int> freeChannels_;
   std::map<std::string, Clip, std::less<>> clips_;
   std::vector<std::string> reportedUnknown_;  // names already logged, so a typo logs once
+  std::vector<MixerAudioSource*> sources_;    // not owned
 };
 
 // --- MixerAudioSource -------------------------------------------------------------------------
@@ -118,6 +133,8 @@ class MixerAudioSource : public AudioSource {
   double voicePosition() const { return position_; }           // seconds into the current pass
   // Whether the device is really sounding the voice (false without a device).
   bool voiceAudible() const;
+  // The mixer's device has just opened: a playing or held voice starts on it.
+  void DeviceOpened();
 
   // Every request in order: "Play:name", "OneShot:name@0.5", "Pause", "Resume", "Stop"; one that
   // the switched-off rule ignored is prefixed "ignored ". Beyond kMaxRequests the oldest half goes.

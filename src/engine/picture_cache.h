@@ -39,6 +39,8 @@ class PictureCache {
   // Keeps a copy; the write happens later, on the cache's thread.
   void Store(const std::string& name, int width, int height, std::vector<std::uint32_t> pixels);
   void Flush();  // waits until every stored picture is on disk (or failed)
+  // False when the cache keeps nothing (no version, or its folder could not be made).
+  bool usable() const { return usable_; }
 
   // The version for this program: its build and the executable file itself, so that a rebuilt
   // program never reads a picture an older one painted. Empty when neither can be read.

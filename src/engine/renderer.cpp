@@ -68,14 +68,19 @@ struct Picture {
   int height = 0;
   bool opaque = false;         // every pixel fully opaque
   bool released = false;       // made once, its texture let go while unused; made again when drawn
+  bool kept = false;           // the picture cache holds it, so making it again is a file read
   std::int64_t lastDrawn = 0;  // the Draw call that last used it
 };
 
-// A large picture (a full-screen background is 3.7 MB) that no frame has drawn for this many
-// frames gives its texture back; repainting it when it is drawn again costs a few milliseconds
-// once. The game shows one room's background at a time, and ten rooms come round in turn.
+// A large picture (a full-screen background is 3.7 MB) that no frame has drawn for a while gives
+// its texture back. The game shows one room's background at a time, and ten rooms come round in
+// turn, several within five seconds when runs are short: keeping each for long holds three or
+// four backgrounds at once. One the picture cache holds comes back with a file read of a
+// millisecond or two, so it goes after half a second; repainting one costs tens of milliseconds,
+// so an unkept one stays five seconds.
 constexpr std::size_t kLargePictureBytes = 1 << 20;
-constexpr std::int64_t kUnusedFramesBeforeRelease = 300;  // five seconds at 60 frames a second
+constexpr std::int64_t kUnusedFramesBeforeRelease = 300;     // five seconds at 60 frames a second
+constexpr std::int64_t kUnusedFramesBeforeReleaseKept = 30;  // half a second
 
 bool AllOpaque(const std::vector<std::uint32_t>& pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xff; });
@@ -141,6 +146,8 @@ struct Renderer::Impl {
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
   std::int64_t draws = 0;                         // Draw calls so far
   void ReleaseUnusedLargePictures();
+  // Kept ones only: they come back with a file read. Made in this frame count as drawn.
+  void ReleaseLargePicturesNotDrawnThisFrame();
   std::unordered_set<std::string> warned;
   Mesh mesh;  // scratch, kept to spare the allocations each frame
   std::vector<std::pair<SDL_Texture*, Mesh>> bands;
@@ -159,6 +166,10 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   }
   Picture& picture = made[name];
   const PictureDef* def = pictures.Find(name);
+  // A background replacing another: the old one goes before the new one is made, so the two
+  // are never held at once.
+  if (def && static_cast<std::size_t>(def->width) * def->height * 4 >= kLargePictureBytes)
+    ReleaseLargePicturesNotDrawnThisFrame();
   if (!def) {
     WarnOnce("picture:" + name, "renderer: no picture named \"" + name + "\" (drawn by \"" +
                                     user.name() +
@@ -167,9 +178,10 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   }
   std::vector<std::uint32_t> pixels;
   if (cache) {
-    if (auto kept = cache->Load(name, def->width, def->height)) pixels = std::move(*kept);
+    if (auto stored = cache->Load(name, def->width, def->height)) pixels = std::move(*stored);
   }
   const bool painted = pixels.empty();
+  const bool kept = !painted || (cache && cache->usable());
   if (painted) {
     pixels = CairoPainter::PaintPicture(*def);
     if (pixels.empty()) {
@@ -191,16 +203,29 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  picture = {texture, def->width, def->height, AllOpaque(pixels), false, draws};
+  picture = {texture, def->width, def->height, AllOpaque(pixels), false, kept, draws};
   if (painted && cache) cache->Store(name, def->width, def->height, std::move(pixels));
   return &picture;
+}
+
+void Renderer::Impl::ReleaseLargePicturesNotDrawnThisFrame() {
+  for (auto& [name, picture] : made) {
+    const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
+    if (!picture.texture || !picture.kept || bytes < kLargePictureBytes ||
+        picture.lastDrawn == draws)
+      continue;
+    SDL_DestroyTexture(picture.texture);
+    picture.texture = nullptr;
+    picture.released = true;
+  }
 }
 
 void Renderer::Impl::ReleaseUnusedLargePictures() {
   for (auto& [name, picture] : made) {
     const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
-    if (!picture.texture || bytes < kLargePictureBytes ||
-        draws - picture.lastDrawn < kUnusedFramesBeforeRelease)
+    const std::int64_t unusedFrames =
+        picture.kept ? kUnusedFramesBeforeReleaseKept : kUnusedFramesBeforeRelease;
+    if (!picture.texture || bytes < kLargePictureBytes || draws - picture.lastDrawn < unusedFrames)
       continue;
     SDL_DestroyTexture(picture.texture);
     picture.texture = nullptr;
@@ -518,7 +543,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::Draw(const Scene& scene) {
   ++impl_->draws;
-  if (impl_->draws % 60 == 0) impl_->ReleaseUnusedLargePictures();
+  if (impl_->draws % kUnusedFramesBeforeReleaseKept == 0) impl_->ReleaseUnusedLargePictures();
   const Camera* camera = scene.FindObjectOfType<Camera>();
   const SDL_Color background = ToSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
   SDL_SetRenderDrawBlendMode(impl_->target, SDL_BLENDMODE_BLEND);
@@ -541,6 +566,13 @@ std::size_t Renderer::picturesMade() const {
   return std::count_if(impl_->made.begin(), impl_->made.end(), [](const auto& entry) {
     return entry.second.texture != nullptr || entry.second.released;
   });
+}
+
+std::size_t Renderer::pictureBytesHeld() const {
+  std::size_t bytes = 0;
+  for (const auto& [name, picture] : impl_->made)
+    if (picture.texture) bytes += static_cast<std::size_t>(picture.width) * picture.height * 4;
+  return bytes;
 }
 
 // --- Screenshots ------------------------------------------------------------------------------

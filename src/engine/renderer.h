@@ -6,7 +6,8 @@
 //     left, vertical from the bottom, radial from the bottom clockwise)
 // [x] texts and world texts through the text cache
 // [x] pictures made by our Cairo code on first draw and kept as textures; a large one unused
-//     for five seconds gives its texture back and is made again when next drawn
+//     for five seconds (half a second, or at once when another large one is made, if the
+//     picture cache holds it) gives its texture back and is made again when next drawn
 // [x] painted pictures kept on disk between starts (PictureCache), when the caller gives one
 // [x] PNG screenshots of the current frame
 // [ ] masks, nine-slice images, text outlines or shadows
@@ -46,6 +47,8 @@ class Renderer {
 
   // Pictures made into textures so far (each once).
   std::size_t picturesMade() const;
+  // Bytes of the picture textures held now (four a pixel).
+  std::size_t pictureBytesHeld() const;
 
  private:
   struct Impl;

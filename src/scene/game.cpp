@@ -46,8 +46,10 @@ constexpr std::uint64_t kAdSeedSalt = 0xad5eed;
 
 Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
-  mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log())
+  mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log(), AudioMixer::Later{})
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});
+  // The first frame shows nothing of the sound, and opening the device probes the sound servers.
+  if (options.devices) engine.AfterFirstFrame([mixer = mixer_.get()] { mixer->Open(); });
   // A silent game plays no clip, so it reads none.
   if (options.devices) AddGameClips(*mixer_, engine.options().builtFiles / "clips", engine.log());
   haptics_ = options.devices ? std::make_unique<SdlHaptics>(engine.log())

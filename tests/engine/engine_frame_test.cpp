@@ -93,12 +93,17 @@ TEST(EngineFrameTest, OneFrameRunsEveryPhaseOnceInOrder) {
     boxCollider->SetEnabled(true);
     flashObject->SetActive(true);
   };
+  // Work put off until the first frame is out runs once, at the end of that frame.
+  int afterFirstFrame = 0;
+  engine.AfterFirstFrame([&] { ++afterFirstFrame; });
   ASSERT_TRUE(engine.Start(run));
   ASSERT_TRUE(engine.Frame());
+  EXPECT_EQ(afterFirstFrame, 1);
   ballRecorder->StartCoroutine(LogAfterAFrame(&log));
   log.clear();  // the load's calls and the first frame's
 
   EXPECT_TRUE(engine.Frame());
+  EXPECT_EQ(afterFirstFrame, 1);
   scene.services().preferences->Save();  // waits for the writer
   {
     const std::lock_guard lock(committedMutex);

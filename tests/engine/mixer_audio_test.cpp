@@ -224,6 +224,37 @@ TEST(MixerAudioSource, TheDeviceFollowsTheVoice) {
   EXPECT_FALSE(f.source->voiceAudible());
 }
 
+// A mixer opened after the first frame: what played meanwhile sounds once the device is there,
+// and a held voice stays held.
+TEST(AudioMixer, OpenedLaterSoundsTheVoicesAlreadyPlaying) {
+  DummyAudio dummyAudio;
+  RecordingLog log;
+  AudioMixer mixer(log, AudioMixer::Later{});
+  mixer.AddClip("tone", Tone(1.0), 44100);
+  Scene scene{Services{&log}};
+  auto* playing = scene.CreateObject("Music")->AddComponent<MixerAudioSource>(&mixer);
+  auto* held = scene.CreateObject("Held")->AddComponent<MixerAudioSource>(&mixer);
+  auto* quiet = scene.CreateObject("Quiet")->AddComponent<MixerAudioSource>(&mixer);
+  for (MixerAudioSource* s : {playing, held, quiet}) s->clip = {"tone"};
+  scene.Load();
+  playing->Play();
+  held->Play();
+  held->Pause();
+  EXPECT_FALSE(mixer.open());
+  EXPECT_FALSE(playing->voiceAudible());
+  EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 1.0);
+
+  mixer.Open();
+  if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  EXPECT_TRUE(playing->voiceAudible());
+  EXPECT_FALSE(held->voiceAudible());
+  held->Resume();
+  EXPECT_TRUE(held->voiceAudible());
+  EXPECT_FALSE(quiet->voiceAudible());
+  mixer.Open();  // once only
+  EXPECT_TRUE(playing->voiceAudible());
+}
+
 TEST(MixerAudioSource, AFlurryOfOneShotsReusesItsChannels) {
   Fixture f;
   if (!f.mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/offscreen.h"
+#include "engine/picture_cache.h"
 #include "platform/painter.h"
 #include "runtime/drawing.h"
 #include "runtime/ui.h"
@@ -399,6 +400,53 @@ TEST_F(RendererTest, ALargePictureUnusedForFiveSecondsIsLetGoAndMadeAgainWhenSho
   EXPECT_TRUE(Near(Rgb(360, 200), kBlue));
   EXPECT_TRUE(Near(Rgb(5, 1275), kRed));
   EXPECT_EQ(renderer->picturesMade(), 2u);
+}
+
+TEST_F(RendererTest, AKeptBackgroundGoesWhenAnotherIsMadeAndComesBackFromTheCache) {
+  int paints = 0;
+  const auto backdrop = [&paints](Color color) {
+    return PictureDef{720, 1280, [&paints, color](Painter& p) {
+                        ++paints;
+                        p.Rectangle(0, 0, 720, 1280);
+                        p.Fill(color);
+                      }};
+  };
+  pictures.Add("backdrop_red", backdrop({1, 0, 0, 1}));
+  pictures.Add("backdrop_blue", backdrop({0, 0, 1, 1}));
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "renderer-kept-backgrounds";
+  std::filesystem::remove_all(folder);
+  PictureCache cache(folder, "build 1", log);
+  renderer = std::make_unique<Renderer>(target->renderer(), pictures, log, &cache);
+  const std::size_t oneBackdrop = 720u * 1280u * 4u;
+  SceneObject* canvas = MakeCanvas(100);
+  auto* image = Widget(canvas)->AddComponent<Image>();
+
+  // One background at a time, as the game changes its room's: the old one is let go first.
+  for (const char* sprite : {"backdrop_red", "backdrop_blue", "backdrop_red", "backdrop_blue"}) {
+    image->sprite = sprite;
+    Draw();
+    cache.Flush();
+    EXPECT_EQ(renderer->pictureBytesHeld(), oneBackdrop) << sprite;
+    EXPECT_TRUE(Near(Rgb(360, 640), sprite == std::string("backdrop_red") ? kRed : kBlue));
+  }
+  EXPECT_EQ(paints, 2);  // each painted once, then read back
+
+  // Both on screen in one frame: both held, and made once each.
+  auto* second = Widget(canvas, {0, 0, 360, 1280})->AddComponent<Image>();
+  second->sprite = "backdrop_red";
+  Draw();
+  Draw();
+  EXPECT_EQ(renderer->pictureBytesHeld(), 2 * oneBackdrop);
+  EXPECT_TRUE(Near(Rgb(100, 640), kRed));
+  EXPECT_TRUE(Near(Rgb(600, 640), kBlue));
+
+  // Off screen for half a second: let go.
+  canvas->SetActive(false);
+  for (int i = 0; i < 60; ++i) Draw();
+  EXPECT_EQ(renderer->pictureBytesHeld(), 0u);
+  renderer.reset();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RendererTest, AnUnknownPictureIsNamedOnceAndDrawsNothing) {
