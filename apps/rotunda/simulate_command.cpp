@@ -26,6 +26,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Runs one of the simulator's modes and gives its exit status: a bad option, file or target is 2,
+// any other failure 1, each said on stderr.
+template <typename Mode>
+int StatusOf(Mode&& mode) {
+  try {
+    return mode();
+  } catch (const sim::TuningError& e) {
+    std::cerr << "rotunda simulate: " << e.what() << "\n";
+    return 2;
+  } catch (const sim::SimulationError& e) {
+    std::cerr << "rotunda simulate: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "rotunda simulate: " << e.what() << "\n";
+    return 1;
+  }
+}
+
 constexpr const char* kUsage =
     "usage: rotunda simulate --runs N [--seed S] [--remote-settings FILE] [--skill 0..1]\n"
     "                        [--character NAME] [--threads T] [--shard K/M] [--out FILE.jsonl]\n"
@@ -215,19 +233,16 @@ int ReportDays(const std::vector<sim::DayLine>& lines, const std::string& out,
 int Lifetime(const sim::LifetimeOptions& options, const std::string& out,
              const std::string& summaryFile, const std::string& plot, bool showProgress) {
   std::vector<sim::DayLine> lines;
-  try {
-    lines = sim::SimulateLifetime(options, [&](int done, int total) {
-      if (showProgress)
-        std::cerr << "\rrotunda simulate: " << done << " of " << total << " players"
-                  << (done == total ? "\n" : "") << std::flush;
-    });
-  } catch (const sim::SimulationError& e) {
-    std::cerr << "rotunda simulate: " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "rotunda simulate: " << e.what() << "\n";
-    return 1;
-  }
+  if (const int status = StatusOf([&] {
+        lines = sim::SimulateLifetime(options, [&](int done, int total) {
+          if (showProgress)
+            std::cerr << "\rrotunda simulate: " << done << " of " << total << " players"
+                      << (done == total ? "\n" : "") << std::flush;
+        });
+        return 0;
+      });
+      status != 0)
+    return status;
   return ReportDays(lines, out, summaryFile, plot);
 }
 
@@ -405,19 +420,16 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
   const auto Sweep = [&](const std::string& settings, const std::string& side,
                          std::vector<sim::RunLine>* lines) {
     options.remoteSettings = settings;
-    try {
-      *lines = sim::Simulate(options, [&](int done, int total) {
-        if (showProgress && (done == total || done % 10 == 0))
-          std::cerr << "\rrotunda simulate: " << side << done << " of " << total << " runs"
-                    << (done == total ? "\n" : "") << std::flush;
-      });
-    } catch (const sim::SimulationError& e) {
-      std::cerr << "rotunda simulate: " << e.what() << "\n";
-      return 2;
-    } catch (const std::exception& e) {
-      std::cerr << "rotunda simulate: " << e.what() << "\n";
-      return 1;
-    }
+    if (const int status = StatusOf([&] {
+          *lines = sim::Simulate(options, [&](int done, int total) {
+            if (showProgress && (done == total || done % 10 == 0))
+              std::cerr << "\rrotunda simulate: " << side << done << " of " << total << " runs"
+                        << (done == total ? "\n" : "") << std::flush;
+          });
+          return 0;
+        });
+        status != 0)
+      return status;
     if (!side.empty()) {
       for (sim::RunLine& line : *lines) {
         line.side = side.substr(0, 1);
@@ -454,8 +466,8 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
     const fs::path tunedFrom =
         remoteSettings.empty() ? dataFiles / "remote-settings.json" : fs::path(remoteSettings);
     options.remoteSettings = remoteSettings;
-    std::string text;
-    try {
+    return StatusOf([&] {
+      std::string text;
       const sim::Target target = sim::ReadTarget(tune, tunedFrom);
       sim::Validate(options);
       const sim::TuningResult result =
@@ -470,16 +482,7 @@ int SimulateMain(int argc, char** argv, const fs::path& dataFiles, const fs::pat
         return 1;
       }
       return ReportTuning(result.best, target, tunedFrom);
-    } catch (const sim::TuningError& e) {
-      std::cerr << "rotunda simulate: " << e.what() << "\n";
-      return 2;
-    } catch (const sim::SimulationError& e) {
-      std::cerr << "rotunda simulate: " << e.what() << "\n";
-      return 2;
-    } catch (const std::exception& e) {
-      std::cerr << "rotunda simulate: " << e.what() << "\n";
-      return 1;
-    }
+    });
   }
 
   if (compare.empty()) {

@@ -289,11 +289,11 @@ void Scene::SwitchOff(Component& c) {
 
 // --- Scene: look-ups --------------------------------------------------------------------------
 
-SceneObject* Scene::Find(std::string_view name) const {
+SceneObject* Scene::FindFirst(const std::function<bool(const SceneObject&)>& matches) const {
   SceneObject* found = nullptr;
   for (SceneObject* root : roots_) {
     root->Walk(false, [&](const SceneObject& o) {
-      if (o.name() == name) found = const_cast<SceneObject*>(&o);
+      if (matches(o)) found = const_cast<SceneObject*>(&o);
       return !found;
     });
     if (found) break;
@@ -301,16 +301,12 @@ SceneObject* Scene::Find(std::string_view name) const {
   return found;
 }
 
+SceneObject* Scene::Find(std::string_view name) const {
+  return FindFirst([name](const SceneObject& o) { return o.name() == name; });
+}
+
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
-  SceneObject* found = nullptr;
-  for (SceneObject* root : roots_) {
-    root->Walk(false, [&](const SceneObject& o) {
-      if (o.tag() == tag) found = const_cast<SceneObject*>(&o);
-      return !found;
-    });
-    if (found) break;
-  }
-  return found;
+  return FindFirst([tag](const SceneObject& o) { return o.tag() == tag; });
 }
 
 const std::vector<Component*>& Scene::Order() const {

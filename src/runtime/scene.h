@@ -322,6 +322,8 @@ class Scene {
   void StepRoutine(RoutineEntry& entry);
   bool RoutineDue(const RoutineEntry& entry) const;
   void RemoveFinishedRoutines();
+  // The first active object, in the scene's order, that `matches`.
+  SceneObject* FindFirst(const std::function<bool(const SceneObject&)>& matches) const;
 
   Services services_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
