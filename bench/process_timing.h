@@ -37,4 +37,10 @@ ResidentMemoryTrace TraceResidentMemory(const std::vector<std::string>& argv,
                                         const std::filesystem::path& outputFile,
                                         double periodSeconds, double timeoutSeconds);
 
+// The last `count` lines of `file`, each on a new indented line: a failed run's output for its
+// message.
+std::string LastLines(const std::filesystem::path& file, std::size_t count);
+// How a reaped child ended: "exit status N" or "signal N".
+std::string StatusText(int status);
+
 }  // namespace rotunda

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
+
+#include "process_timing.h"
 
 namespace rotunda {
 namespace {
@@ -21,23 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr auto kQuitGrace = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
-
-std::string LastLines(const fs::path& file, int count) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::string out;
-  for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
-       i < lines.size(); ++i)
-    out += "\n    " + lines[i];
-  return out;
-}
-
-std::string StatusText(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
 
 // Waits for `pid` until `deadline`; true when it ended (status and usage filled).
 bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage) {
