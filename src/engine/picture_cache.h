@@ -41,6 +41,7 @@ class PictureCache {
   void Flush();  // waits until every stored picture is on disk (or failed)
   // False when the cache keeps nothing (no version, or its folder could not be made).
   bool usable() const { return usable_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
   // The version for this program: its build and the executable file itself, so that a rebuilt
   // program never reads a picture an older one painted. Empty when neither can be read.

@@ -116,7 +116,11 @@ SDL_Vertex Vertex(SDL_FPoint at, SDL_Color color, float u, float v) { return {at
 
 struct Renderer::Impl {
   Impl(SDL_Renderer* t, const PictureLibrary& p, Log& l, PictureCache* c)
-      : target(t), pictures(p), log(l), cache(c), text(t, l) {}
+      : target(t),
+        pictures(p),
+        log(l),
+        cache(c),
+        text(t, l, 256, c && c->usable() ? c->folder() : std::filesystem::path{}) {}
   ~Impl() {
     for (auto& [name, picture] : made)
       if (picture.texture) SDL_DestroyTexture(picture.texture);
