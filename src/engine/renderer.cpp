@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,7 +83,7 @@ constexpr std::size_t kLargePictureBytes = 1 << 20;
 constexpr std::int64_t kUnusedFramesBeforeRelease = 300;     // five seconds at 60 frames a second
 constexpr std::int64_t kUnusedFramesBeforeReleaseKept = 30;  // half a second
 
-bool AllOpaque(const std::vector<std::uint32_t>& pixels) {
+bool AllOpaque(std::span<const std::uint32_t> pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xff; });
 }
 
@@ -180,23 +181,23 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
                                     "\"); add it to the PictureLibrary or fix the sprite name");
     return nullptr;
   }
-  std::vector<std::uint32_t> pixels;
-  if (cache) {
-    if (auto stored = cache->Load(name, def->width, def->height)) pixels = std::move(*stored);
-  }
-  const bool painted = pixels.empty();
-  const bool kept = !painted || (cache && cache->usable());
-  if (painted) {
-    pixels = CairoPainter::PaintPicture(*def);
-    if (pixels.empty()) {
+  // A kept copy is read straight from its file; otherwise Cairo paints it.
+  const std::optional<PictureCache::Kept> stored =
+      cache ? cache->Load(name, def->width, def->height) : std::nullopt;
+  std::vector<std::uint32_t> painted;
+  if (!stored) {
+    painted = CairoPainter::PaintPicture(*def);
+    if (painted.empty()) {
       WarnOnce("picture:" + name, "renderer: picture \"" + name + "\" is " +
                                       std::to_string(def->width) + " x " +
                                       std::to_string(def->height) +
                                       " pixels; give its PictureDef a width and height above 0");
       return nullptr;
     }
-    UnpremultiplyPixels(pixels);
+    UnpremultiplyPixels(painted);
   }
+  const std::span<const std::uint32_t> pixels = stored ? stored->pixels() : painted;
+  const bool kept = stored || (cache && cache->usable());
   SDL_Texture* texture = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, def->width, def->height);
   if (!texture || SDL_UpdateTexture(texture, nullptr, pixels.data(), def->width * 4) != 0) {
@@ -208,7 +209,7 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   picture = {texture, def->width, def->height, AllOpaque(pixels), false, kept, draws};
-  if (painted && cache) cache->Store(name, def->width, def->height, std::move(pixels));
+  if (!stored && cache) cache->Store(name, def->width, def->height, std::move(painted));
   return &picture;
 }
 
