@@ -120,6 +120,15 @@ std::optional<PictureCache::Kept> PictureCache::Load(const std::string& name, in
   return kept;
 }
 
+bool PictureCache::Holds(const std::string& name, int width, int height) const {
+  if (!usable_ || width <= 0 || height <= 0) return false;
+  struct stat info {};
+  return stat(FileOf(name).c_str(), &info) == 0 &&
+         static_cast<std::size_t>(info.st_size) ==
+             kHeaderBytes + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                sizeof(std::uint32_t);
+}
+
 void PictureCache::Store(const std::string& name, int width, int height,
                          std::vector<std::uint32_t> pixels) {
   if (!usable_) return;

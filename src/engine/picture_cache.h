@@ -54,6 +54,8 @@ class PictureCache {
 
   // The picture's pixels when a whole copy of exactly this size is kept.
   std::optional<Kept> Load(const std::string& name, int width, int height) const;
+  // Whether a copy of that size looks whole (by its file's size), without reading it.
+  bool Holds(const std::string& name, int width, int height) const;
   // Keeps a copy; the write happens later, on the cache's thread.
   void Store(const std::string& name, int width, int height, std::vector<std::uint32_t> pixels);
   void Flush();  // waits until every stored picture is on disk (or failed)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/cairo_painter.h"
+#include "engine/first_pictures.h"
 #include "engine/picture_cache.h"
 #include "engine/text_cache.h"
 #include "platform/log.h"
@@ -146,7 +147,8 @@ struct Renderer::Impl {
   SDL_Renderer* target;  // not owned
   const PictureLibrary& pictures;
   Log& log;
-  PictureCache* cache;  // not owned; null: every picture is painted
+  PictureCache* cache;                   // not owned; null: every picture is painted
+  std::unique_ptr<FirstPictures> first;  // painted ahead for the first frame; null after it
   TextCache text;
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
   std::int64_t draws = 0;                         // Draw calls so far
@@ -185,7 +187,9 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   const std::optional<PictureCache::Kept> stored =
       cache ? cache->Load(name, def->width, def->height) : std::nullopt;
   std::vector<std::uint32_t> painted;
-  if (!stored) {
+  if (!stored && first)
+    if (auto ahead = first->Take(name)) painted = std::move(*ahead);
+  if (!stored && painted.empty()) {
     painted = CairoPainter::PaintPicture(*def);
     if (painted.empty()) {
       WarnOnce("picture:" + name, "renderer: picture \"" + name + "\" is " +
@@ -546,8 +550,32 @@ Renderer::Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& lo
 
 Renderer::~Renderer() = default;
 
+void Renderer::UseFirstPictures(std::unique_ptr<FirstPictures> first) {
+  impl_->first = std::move(first);
+}
+
+std::vector<std::string> Renderer::PicturesShown(const Scene& scene) {
+  std::vector<std::string> names;
+  const auto add = [&](const std::string& name) {
+    if (!name.empty()) names.push_back(name);
+  };
+  for (const Component* c : scene.Order()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (const auto* image = dynamic_cast<const Image*>(c)) {
+      add(image->sprite);
+    } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
+      add(sprite->sprite);
+    } else if (const auto* spline = dynamic_cast<const SplineSprite*>(c)) {
+      for (const std::string& name : spline->sprites) add(name);
+    }
+  }
+  return names;
+}
+
 void Renderer::Draw(const Scene& scene) {
   ++impl_->draws;
+  // What the first frame did not take is not going to be drawn soon.
+  if (impl_->draws == 2) impl_->first.reset();
   if (impl_->draws % kUnusedFramesBeforeReleaseKept == 0) impl_->ReleaseUnusedLargePictures();
   const Camera* camera = scene.FindObjectOfType<Camera>();
   const SDL_Color background = ToSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
