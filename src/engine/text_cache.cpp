@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -97,8 +96,11 @@ struct TextCache::Impl {
   bool ttfStarted = false;
   std::string files[2];  // regular, bold
   std::unique_ptr<MappedFont> mapped[2];
-  std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
-  std::list<Entry> recent;                           // most recently used first
+  // One face a weight, set to the size each use asks for: a face a size held a megabyte and a
+  // half of faces for the sizes fitting tried, and opened one at each.
+  TTF_Font* faces[2] = {nullptr, nullptr};  // regular, bold
+  int faceSizes[2] = {0, 0};
+  std::list<Entry> recent;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
   std::unordered_map<std::string, FittedText> fitted;  // by text, size and box
 };
@@ -106,7 +108,8 @@ struct TextCache::Impl {
 TextCache::Impl::~Impl() {
   for (Entry& e : recent)
     if (e.text.texture) SDL_DestroyTexture(e.text.texture);
-  for (auto& [size, font] : opened) TTF_CloseFont(font);
+  for (TTF_Font* face : faces)
+    if (face) TTF_CloseFont(face);
   if (ttfStarted) TTF_Quit();
 }
 
@@ -143,20 +146,23 @@ bool TextCache::Impl::FindFonts() {
 }
 
 TTF_Font* TextCache::Impl::FontOf(int pixelSize, bool bold) {
-  const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = opened.find(key); it != opened.end()) return it->second;
-  TTF_Font* font = mapped[bold ? 1 : 0]->Open(files[bold ? 1 : 0], pixelSize);
-  if (!font) {
-    log.Error("text_cache: cannot open " + files[bold ? 1 : 0] + " at " +
-              std::to_string(pixelSize) + " px (" + TTF_GetError() +
-              "); check that the file is a readable TrueType font");
+  const int weight = bold ? 1 : 0;
+  TTF_Font*& face = faces[weight];
+  if (face && faceSizes[weight] == pixelSize) return face;
+  if (!face) {
+    face = mapped[weight]->Open(files[weight], pixelSize);
+    if (face) TTF_SetFontWrappedAlign(face, TTF_WRAPPED_ALIGN_CENTER);
+  } else if (TTF_SetFontSize(face, pixelSize) != 0) {
+    TTF_CloseFont(face);
+    face = nullptr;
+  }
+  if (!face) {
+    log.Error("text_cache: cannot open " + files[weight] + " at " + std::to_string(pixelSize) +
+              " px (" + TTF_GetError() + "); check that the file is a readable TrueType font");
     return nullptr;
   }
-#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
-  TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
-#endif
-  opened.emplace(key, font);
-  return font;
+  faceSizes[weight] = pixelSize;
+  return face;
 }
 
 TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool bold) {

@@ -1,7 +1,7 @@
 // Rendered texts as textures: SDL2_ttf over the DejaVu Sans files that fontconfig finds. Texts are
 // rendered white and colour-modulated when drawn, so one texture serves every colour.
 //
-// [x] fonts opened once per pixel size and weight, on first use, from the file mapped once
+// [x] one face a weight, opened on first use from the file mapped once, sized as each use asks
 // [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go
 // [x] no font found: one error line, then every text is skipped
 // [x] fitting a box: shrunk, or broken over two lines at a space when that keeps it larger
