@@ -75,7 +75,8 @@ class MappedFont {
 struct TextCache::Impl {
   struct Entry {
     std::string key;
-    TextTexture text;  // texture null: this text could not be rendered; not tried again
+    TextTexture text;           // texture null: this text could not be rendered; not tried again
+    std::int64_t lastUsed = 0;  // the frame that last asked for it
   };
   enum class Fonts { Unknown, Found, Missing };
 
@@ -87,10 +88,12 @@ struct TextCache::Impl {
   TTF_Font* FontOf(int pixelSize, bool bold);
   TextTexture Render(const std::string& text, int pixelSize, bool bold);
   void Insert(std::string key, TextTexture text);
+  void DropOldest();
 
   SDL_Renderer* renderer;  // not owned
   Log& log;
   std::size_t capacity;
+  std::int64_t frame = 0;        // EndFrame calls so far
   std::filesystem::path keptIn;  // empty: the font look-up is not remembered
   Fonts fonts = Fonts::Unknown;
   bool ttfStarted = false;
@@ -187,14 +190,16 @@ TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool
 }
 
 void TextCache::Impl::Insert(std::string key, TextTexture text) {
-  recent.push_front({key, text});
+  recent.push_front({key, text, frame});
   byKey.emplace(std::move(key), recent.begin());
-  while (recent.size() > capacity) {
-    Entry& oldest = recent.back();
-    if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
-    byKey.erase(oldest.key);
-    recent.pop_back();
-  }
+  while (recent.size() > capacity) DropOldest();
+}
+
+void TextCache::Impl::DropOldest() {
+  Entry& oldest = recent.back();
+  if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
+  byKey.erase(oldest.key);
+  recent.pop_back();
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity,
@@ -209,6 +214,7 @@ TextTexture TextCache::Get(std::string_view text, int pixelSize, bool bold) {
   std::string key = Key(text, pixelSize, bold);
   if (auto it = impl_->byKey.find(key); it != impl_->byKey.end()) {
     impl_->recent.splice(impl_->recent.begin(), impl_->recent, it->second);
+    it->second->lastUsed = impl_->frame;
     return it->second->text;
   }
   const TextTexture made = impl_->Render(std::string(text), pixelSize, bold);
@@ -282,6 +288,13 @@ FittedText TextCache::Fit(std::string_view text, int pixelSize, bool bold, float
   if (impl_->fitted.size() > 4096) impl_->fitted.clear();
   impl_->fitted.emplace(std::move(key), best);
   return best;
+}
+
+// The list runs from the most recently used, so the unused ones are at its end.
+void TextCache::EndFrame() {
+  ++impl_->frame;
+  while (!impl_->recent.empty() && impl_->frame - impl_->recent.back().lastUsed > kUnusedFrames)
+    impl_->DropOldest();
 }
 
 bool TextCache::Holds(std::string_view text, int pixelSize, bool bold) const {
