@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/data_folder_lock.h"
+#include "engine/first_pictures.h"
 #include "engine/json_remote_settings.h"
 #include "engine/layered_settings.h"
 #include "engine/offscreen.h"
@@ -36,7 +37,6 @@
 #else
 #include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
-#include "engine/first_pictures.h"
 #endif
 
 namespace rotunda {

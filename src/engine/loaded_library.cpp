@@ -7,8 +7,10 @@
 namespace rotunda {
 
 std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const char* soname, std::string* error) {
-  // RTLD_LOCAL: what the library brings stays out of the game's own symbol look-ups.
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  // RTLD_LOCAL: what the library brings stays out of the game's own symbol look-ups. RTLD_LAZY:
+  // binding all of a library chain's calls at once costs a few milliseconds more than loading it,
+  // for functions the game mostly never calls.
+  void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     if (error) *error = std::string("cannot load ") + soname + ": " + (why ? why : "unknown error");
