@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +31,46 @@ std::string Key(std::string_view text, int pixelSize, bool bold) {
   return key;
 }
 
+// A font file mapped read-only for the cache's life. Every pixel size opens its face from these
+// bytes, so no size reads the file again through seeks and small reads, and only the tables and
+// glyphs in use are ever paged in.
+class MappedFont {
+ public:
+  explicit MappedFont(const std::string& path) {
+#ifndef __EMSCRIPTEN__
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* at =
+          mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) data_ = at, size_ = static_cast<std::size_t>(info.st_size);
+    }
+    close(fd);
+#else
+    (void)path;  // the page's files live in memory already
+#endif
+  }
+  ~MappedFont() {
+#ifndef __EMSCRIPTEN__
+    if (data_) munmap(data_, size_);
+#endif
+  }
+  MappedFont(const MappedFont&) = delete;
+  MappedFont& operator=(const MappedFont&) = delete;
+
+  // The face at `pixelSize`, from the mapping when there is one, else from the file.
+  TTF_Font* Open(const std::string& path, int pixelSize) const {
+    if (!data_) return TTF_OpenFont(path.c_str(), pixelSize);
+    SDL_RWops* bytes = SDL_RWFromConstMem(data_, static_cast<int>(size_));
+    return bytes ? TTF_OpenFontRW(bytes, 1, pixelSize) : nullptr;
+  }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 struct TextCache::Impl {
@@ -36,8 +80,8 @@ struct TextCache::Impl {
   };
   enum class Fonts { Unknown, Found, Missing };
 
-  Impl(SDL_Renderer* r, Log& l, std::size_t c)
-      : renderer(r), log(l), capacity(std::max<std::size_t>(c, 1)) {}
+  Impl(SDL_Renderer* r, Log& l, std::size_t c, std::filesystem::path k)
+      : renderer(r), log(l), capacity(std::max<std::size_t>(c, 1)), keptIn(std::move(k)) {}
   ~Impl();
 
   bool FindFonts();
@@ -48,9 +92,11 @@ struct TextCache::Impl {
   SDL_Renderer* renderer;  // not owned
   Log& log;
   std::size_t capacity;
+  std::filesystem::path keptIn;  // empty: the font look-up is not remembered
   Fonts fonts = Fonts::Unknown;
   bool ttfStarted = false;
-  std::string files[2];                              // regular, bold
+  std::string files[2];  // regular, bold
+  std::unique_ptr<MappedFont> mapped[2];
   std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
   std::list<Entry> recent;                           // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
@@ -69,7 +115,8 @@ bool TextCache::Impl::FindFonts() {
   if (fonts != Fonts::Unknown) return fonts == Fonts::Found;
   fonts = Fonts::Missing;
   for (bool bold : {false, true}) {
-    const FontFile file = MatchFont(bold);
+    const FontFile file = MatchFont(
+        bold, keptIn.empty() ? keptIn : keptIn / (bold ? "font-bold.found" : "font-regular.found"));
     const char* weight = bold ? " (bold)" : "";
     if (file.path.empty()) {
       log.Error(std::string("text_cache: fontconfig found no font file for \"") + kFontFamily +
@@ -82,6 +129,7 @@ bool TextCache::Impl::FindFonts() {
                   "; using \"" + file.family + "\" from " + file.path +
                   "; install fonts-dejavu-core for the intended look");
     files[bold ? 1 : 0] = file.path;
+    mapped[bold ? 1 : 0] = std::make_unique<MappedFont>(file.path);
   }
   // TTF_Init counts its callers, so each cache starts and quits it once.
   if (TTF_Init() != 0) {
@@ -97,7 +145,7 @@ bool TextCache::Impl::FindFonts() {
 TTF_Font* TextCache::Impl::FontOf(int pixelSize, bool bold) {
   const auto key = std::make_pair(pixelSize, bold);
   if (auto it = opened.find(key); it != opened.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(files[bold ? 1 : 0].c_str(), pixelSize);
+  TTF_Font* font = mapped[bold ? 1 : 0]->Open(files[bold ? 1 : 0], pixelSize);
   if (!font) {
     log.Error("text_cache: cannot open " + files[bold ? 1 : 0] + " at " +
               std::to_string(pixelSize) + " px (" + TTF_GetError() +
@@ -143,8 +191,9 @@ void TextCache::Impl::Insert(std::string key, TextTexture text) {
   }
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity)
-    : impl_(std::make_unique<Impl>(renderer, log, capacity)) {}
+TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity,
+                     std::filesystem::path keptIn)
+    : impl_(std::make_unique<Impl>(renderer, log, capacity, std::move(keptIn))) {}
 
 TextCache::~TextCache() = default;
 

@@ -1,7 +1,7 @@
 // Rendered texts as textures: SDL2_ttf over the DejaVu Sans files that fontconfig finds. Texts are
 // rendered white and colour-modulated when drawn, so one texture serves every colour.
 //
-// [x] fonts opened once per pixel size and weight, on first use
+// [x] fonts opened once per pixel size and weight, on first use, from the file mapped once
 // [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go
 // [x] no font found: one error line, then every text is skipped
 // [x] fitting a box: shrunk, or broken over two lines at a space when that keeps it larger
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +41,10 @@ struct FittedText {
 
 class TextCache {
  public:
-  // `renderer` and `log` are not owned and outlive the cache.
-  TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity = 256);
+  // `renderer` and `log` are not owned and outlive the cache. A `keptIn` folder remembers which
+  // font files were found, for the next start.
+  TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity = 256,
+            std::filesystem::path keptIn = {});
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
