@@ -16,7 +16,6 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
-#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -203,8 +202,7 @@ bool CurlWebRequests::Begin() {
   const CurlLibrary* curl = CurlLibrary::Load(options_.library, &error);
   if (curl != nullptr) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_ < 0)
-      error = std::string("cannot start web requests: epoll: ") + std::strerror(errno);
+    if (epoll_ < 0) error = std::string("cannot wait on sockets: epoll: ") + std::strerror(errno);
   }
   if (epoll_ >= 0) {
     multi_ = curl->multiInit();
@@ -214,8 +212,8 @@ bool CurlWebRequests::Begin() {
     if (epoll_ >= 0) close(epoll_);
     epoll_ = -1;
     problem_ = error;
-    log_->Warning("web requests: " + problem_ +
-                  "; every web request fails as a network error (install libcurl4)");
+    log_->Warning("web requests: " + problem_ + "; every web request fails as a network error" +
+                  (curl == nullptr ? " (install libcurl4, which is built with OpenSSL)" : ""));
     return false;
   }
   curl_ = curl;
