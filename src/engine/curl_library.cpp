@@ -52,10 +52,16 @@ std::string CurlLibrary::Start(const std::string& soname) {
       l.Bind(urlSet, "curl_url_set", &error) && l.Bind(urlGet, "curl_url_get", &error) &&
       l.Bind(urlCleanup, "curl_url_cleanup", &error) && l.Bind(free, "curl_free", &error);
   if (!bound) return error;
-  // A look-up through libcurl's handle also searches the libraries it brought, so this finds the
-  // libssl that libcurl's own connections use.
-  if (!l.Bind(sslCtxSet1CertStore, "SSL_CTX_set1_cert_store", &error))
-    return error + ": the web requests need a libcurl built with OpenSSL";
+  // A look-up through libcurl's handle also searches the libraries it brought, so these are the
+  // libssl and libcrypto that libcurl's own connections use.
+  const bool openssl = l.Bind(sslCtxSet1CertStore, "SSL_CTX_set1_cert_store", &error) &&
+                       l.Bind(x509StoreNew, "X509_STORE_new", &error) &&
+                       l.Bind(x509StoreFree, "X509_STORE_free", &error) &&
+                       l.Bind(x509StoreLoadFile, "X509_STORE_load_file", &error) &&
+                       l.Bind(x509StoreLoadPath, "X509_STORE_load_path", &error) &&
+                       l.Bind(x509StoreSetDefaultPaths, "X509_STORE_set_default_paths", &error) &&
+                       l.Bind(errClearError, "ERR_clear_error", &error);
+  if (!openssl) return error + ": the web requests need a libcurl built with OpenSSL 3";
   // Not safe to race; the lock in Load keeps it to one thread, once.
   if (const CURLcode started = globalInit(CURL_GLOBAL_DEFAULT); started != CURLE_OK)
     return "cannot start " + soname + ": " + easyStrerror(started);

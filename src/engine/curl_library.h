@@ -1,13 +1,16 @@
-// The libcurl functions the web requests call, bound from the library when the first request
-// needs them. Linked, libcurl brought about 25 more libraries to every start and OpenSSL's start-up
-// to every process, though a session with no service URLs never makes a request.
+// The libcurl functions the web requests call, and the few of its OpenSSL they call, bound from
+// the library when the first request needs them. Linked, libcurl brought about 25 more libraries
+// to every start and OpenSSL's start-up to every process, though a session with no service URLs
+// never makes a request.
 //
 // The variadic ones (easySetopt, multiSetopt, easyGetinfo) are called through plain pointers, so
 // curl's compile-time type checks of their arguments do not apply: pass what curl's manual says.
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <memory>
 #include <string>
@@ -50,9 +53,15 @@ class CurlLibrary {
   decltype(&curl_url_get) urlGet = nullptr;
   decltype(&curl_url_cleanup) urlCleanup = nullptr;
   decltype(&curl_free) free = nullptr;
-  // From the libssl libcurl itself brings (libssl is otherwise not linked): hands a TLS
-  // connection the shared certificate store.
+  // From the OpenSSL libcurl itself brings (the game links neither libssl nor libcrypto): the
+  // shared certificate store, read once, that every TLS connection is handed.
   decltype(&SSL_CTX_set1_cert_store) sslCtxSet1CertStore = nullptr;
+  decltype(&X509_STORE_new) x509StoreNew = nullptr;
+  decltype(&X509_STORE_free) x509StoreFree = nullptr;
+  decltype(&X509_STORE_load_file) x509StoreLoadFile = nullptr;
+  decltype(&X509_STORE_load_path) x509StoreLoadPath = nullptr;
+  decltype(&X509_STORE_set_default_paths) x509StoreSetDefaultPaths = nullptr;
+  decltype(&ERR_clear_error) errClearError = nullptr;
 
  private:
   CurlLibrary() = default;

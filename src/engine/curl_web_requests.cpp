@@ -102,7 +102,7 @@ class CurlWebRequests::Authorities {
   }
   ~Authorities() {
     reader_.join();
-    if (store_ != nullptr) X509_STORE_free(store_);
+    if (store_ != nullptr) curl_.x509StoreFree(store_);
   }
 
   bool ready() const { return ready_.load(std::memory_order_acquire); }
@@ -122,17 +122,17 @@ class CurlWebRequests::Authorities {
 
  private:
   void Read() {
-    store_ = X509_STORE_new();
+    store_ = curl_.x509StoreNew();
     const curl_version_info_data* info = curl_.versionInfo(CURLVERSION_NOW);
     // libcurl's own choice: its bundle, else its folder, else OpenSSL's default places.
-    bool system = info->cainfo != nullptr && X509_STORE_load_file(store_, info->cainfo) == 1;
+    bool system = info->cainfo != nullptr && curl_.x509StoreLoadFile(store_, info->cainfo) == 1;
     if (!system && info->capath != nullptr)
-      system = X509_STORE_load_path(store_, info->capath) == 1;
-    if (!system) X509_STORE_set_default_paths(store_);
-    if (!extra_.empty() && X509_STORE_load_file(store_, extra_.c_str()) != 1)
+      system = curl_.x509StoreLoadPath(store_, info->capath) == 1;
+    if (!system) curl_.x509StoreSetDefaultPaths(store_);
+    if (!extra_.empty() && curl_.x509StoreLoadFile(store_, extra_.c_str()) != 1)
       problem_ = "cannot read the CA file " + extra_.string() +
                  " (web.caFile): it holds no PEM certificate OpenSSL can read";
-    ERR_clear_error();
+    curl_.errClearError();
     {
       std::lock_guard lock(mutex_);
       ready_.store(true, std::memory_order_release);

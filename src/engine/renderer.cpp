@@ -593,6 +593,7 @@ void Renderer::Draw(const Scene& scene) {
                     "(add a Camera component to the main camera's object)");
   }
   for (const Canvas* canvas : canvases.overWorld) impl_->DrawCanvas(*canvas);
+  impl_->text.EndFrame();
 }
 
 std::size_t Renderer::picturesMade() const {

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -76,7 +75,8 @@ class MappedFont {
 struct TextCache::Impl {
   struct Entry {
     std::string key;
-    TextTexture text;  // texture null: this text could not be rendered; not tried again
+    TextTexture text;           // texture null: this text could not be rendered; not tried again
+    std::int64_t lastUsed = 0;  // the frame that last asked for it
   };
   enum class Fonts { Unknown, Found, Missing };
 
@@ -88,17 +88,22 @@ struct TextCache::Impl {
   TTF_Font* FontOf(int pixelSize, bool bold);
   TextTexture Render(const std::string& text, int pixelSize, bool bold);
   void Insert(std::string key, TextTexture text);
+  void DropOldest();
 
   SDL_Renderer* renderer;  // not owned
   Log& log;
   std::size_t capacity;
+  std::int64_t frame = 0;        // EndFrame calls so far
   std::filesystem::path keptIn;  // empty: the font look-up is not remembered
   Fonts fonts = Fonts::Unknown;
   bool ttfStarted = false;
   std::string files[2];  // regular, bold
   std::unique_ptr<MappedFont> mapped[2];
-  std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
-  std::list<Entry> recent;                           // most recently used first
+  // One face a weight, set to the size each use asks for: a face a size held a megabyte and a
+  // half of faces for the sizes fitting tried, and opened one at each.
+  TTF_Font* faces[2] = {nullptr, nullptr};  // regular, bold
+  int faceSizes[2] = {0, 0};
+  std::list<Entry> recent;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
   std::unordered_map<std::string, FittedText> fitted;  // by text, size and box
 };
@@ -106,7 +111,8 @@ struct TextCache::Impl {
 TextCache::Impl::~Impl() {
   for (Entry& e : recent)
     if (e.text.texture) SDL_DestroyTexture(e.text.texture);
-  for (auto& [size, font] : opened) TTF_CloseFont(font);
+  for (TTF_Font* face : faces)
+    if (face) TTF_CloseFont(face);
   if (ttfStarted) TTF_Quit();
 }
 
@@ -143,20 +149,23 @@ bool TextCache::Impl::FindFonts() {
 }
 
 TTF_Font* TextCache::Impl::FontOf(int pixelSize, bool bold) {
-  const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = opened.find(key); it != opened.end()) return it->second;
-  TTF_Font* font = mapped[bold ? 1 : 0]->Open(files[bold ? 1 : 0], pixelSize);
-  if (!font) {
-    log.Error("text_cache: cannot open " + files[bold ? 1 : 0] + " at " +
-              std::to_string(pixelSize) + " px (" + TTF_GetError() +
-              "); check that the file is a readable TrueType font");
+  const int weight = bold ? 1 : 0;
+  TTF_Font*& face = faces[weight];
+  if (face && faceSizes[weight] == pixelSize) return face;
+  if (!face) {
+    face = mapped[weight]->Open(files[weight], pixelSize);
+    if (face) TTF_SetFontWrappedAlign(face, TTF_WRAPPED_ALIGN_CENTER);
+  } else if (TTF_SetFontSize(face, pixelSize) != 0) {
+    TTF_CloseFont(face);
+    face = nullptr;
+  }
+  if (!face) {
+    log.Error("text_cache: cannot open " + files[weight] + " at " + std::to_string(pixelSize) +
+              " px (" + TTF_GetError() + "); check that the file is a readable TrueType font");
     return nullptr;
   }
-#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
-  TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
-#endif
-  opened.emplace(key, font);
-  return font;
+  faceSizes[weight] = pixelSize;
+  return face;
 }
 
 TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool bold) {
@@ -181,14 +190,16 @@ TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool
 }
 
 void TextCache::Impl::Insert(std::string key, TextTexture text) {
-  recent.push_front({key, text});
+  recent.push_front({key, text, frame});
   byKey.emplace(std::move(key), recent.begin());
-  while (recent.size() > capacity) {
-    Entry& oldest = recent.back();
-    if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
-    byKey.erase(oldest.key);
-    recent.pop_back();
-  }
+  while (recent.size() > capacity) DropOldest();
+}
+
+void TextCache::Impl::DropOldest() {
+  Entry& oldest = recent.back();
+  if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
+  byKey.erase(oldest.key);
+  recent.pop_back();
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity,
@@ -203,6 +214,7 @@ TextTexture TextCache::Get(std::string_view text, int pixelSize, bool bold) {
   std::string key = Key(text, pixelSize, bold);
   if (auto it = impl_->byKey.find(key); it != impl_->byKey.end()) {
     impl_->recent.splice(impl_->recent.begin(), impl_->recent, it->second);
+    it->second->lastUsed = impl_->frame;
     return it->second->text;
   }
   const TextTexture made = impl_->Render(std::string(text), pixelSize, bold);
@@ -276,6 +288,13 @@ FittedText TextCache::Fit(std::string_view text, int pixelSize, bool bold, float
   if (impl_->fitted.size() > 4096) impl_->fitted.clear();
   impl_->fitted.emplace(std::move(key), best);
   return best;
+}
+
+// The list runs from the most recently used, so the unused ones are at its end.
+void TextCache::EndFrame() {
+  ++impl_->frame;
+  while (!impl_->recent.empty() && impl_->frame - impl_->recent.back().lastUsed > kUnusedFrames)
+    impl_->DropOldest();
 }
 
 bool TextCache::Holds(std::string_view text, int pixelSize, bool bold) const {
