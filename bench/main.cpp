@@ -787,7 +787,7 @@ void AddFigures(Suite& suite, Programs& programs, const Options& o, double sessi
     f.sample = SessionSample(game, sessionSeconds, {}, drivers, &suite.sessionRan);
     f.describe = [&suite](const Figure&) {
       return "bin/rotunda --bot in a window for " + Fixed(suite.sessionRan, 0) +
-             " s, ended by SIGTERM; ru_maxrss (1 MB = 10^6 bytes); the game's own renderer "
+             " s, ended by SIGTERM; its VmHWM (1 MB = 10^6 bytes); the game's own renderer "
              "choice (" +
              OwnRendererChoice() + ")";
     };

@@ -136,7 +136,6 @@ TimedProcess RunTimedProcess(const std::vector<std::string>& argv,
   const long long exited = MonotonicNanoseconds();
   std::istringstream stamps(ReadAll(child.stamps));
   close(child.stamps);
-  result.peakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
   long long exec = -1, firstPresent = -1, lastFrame = -1;
   for (std::string moment; stamps >> moment;) {
     long long at = 0;

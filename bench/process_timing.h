@@ -15,7 +15,6 @@ struct TimedProcess {
   bool ok = false;
   std::optional<double> toFirstPresent;   // seconds from the exec to the first present
   std::optional<double> lastFrameToExit;  // seconds from the last frame to the reaped exit
-  double peakMegabytes = 0.0;             // ru_maxrss, MB of 10^6 bytes
   std::string error;                      // a failed start or exit, with the output's last lines
 };
 

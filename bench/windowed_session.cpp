@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,12 +23,26 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kQuitGrace = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
 
-// Waits for `pid` until `deadline`; true when it ended (status and usage filled).
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage) {
+// The game's peak resident memory so far, in KiB: VmHWM of the memory it has had since its exec.
+// Not ru_maxrss: the forked child held this process's pages until its exec, and the kernel keeps
+// that in the child's maximum, so after the in-process benchmarks the figure would be this
+// suite's size rather than the game's.
+long PeakKibSinceExec(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Waits for `pid` until `deadline`, reading its peak memory meanwhile; true when it ended (status
+// and usage filled).
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage, long& peakKib) {
   for (;;) {
+    peakKib = std::max(peakKib, PeakKibSinceExec(pid));
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) return true;
     if (Clock::now() >= deadline) return false;
@@ -95,16 +113,17 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
 
   int status = 0;
   rusage usage{};
+  long peakKib = 0;
   const auto planned =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  if (WaitUntil(pid, start + planned, status, usage)) {
+  if (WaitUntil(pid, start + planned, status, usage, peakKib)) {
     result.error = "the game ended after " +
                    std::to_string(std::chrono::duration<double>(Clock::now() - start).count()) +
                    " s with " + StatusText(status) + "; its last lines:" + LastLines(output, 8);
   } else {
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     kill(pid, SIGTERM);
-    if (!WaitUntil(pid, Clock::now() + kQuitGrace, status, usage)) {
+    if (!WaitUntil(pid, Clock::now() + kQuitGrace, status, usage, peakKib)) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       result.error = "the game did not quit within 10 s of SIGTERM and was killed";
@@ -115,7 +134,7 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
       result.ok = true;
     }
   }
-  result.peakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // ru_maxrss: KiB
+  result.peakMegabytes = static_cast<double>(peakKib) * 1024.0 / 1e6;
   std::error_code ignored;
   fs::remove_all(dataDir, ignored);
   return result;

@@ -1,6 +1,6 @@
 // The game as a person starts it: build/bin/rotunda in a window with the bot playing, its own
 // temporary data directory, ended after a wall-clock time by SIGTERM (which the window loop turns
-// into a quit). The figure is the child's peak resident memory, from wait4().
+// into a quit). The figure is the child's peak resident memory, its VmHWM read while it runs.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +12,7 @@ namespace rotunda {
 
 struct WindowedSessionResult {
   bool ok = false;
-  double peakMegabytes = 0.0;  // ru_maxrss, in MB of 10^6 bytes
+  double peakMegabytes = 0.0;  // VmHWM, in MB of 10^6 bytes
   double seconds = 0.0;        // wall time the game ran
   std::string error;           // why there is no figure: no display, the game ended early, ...
 };
