@@ -16,9 +16,10 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
-#include <stdexcept>
 #include <string_view>
 #include <thread>
+
+#include "engine/curl_library.h"
 
 namespace rotunda {
 namespace {
@@ -55,14 +56,6 @@ std::string NumberText(double value) {
   return text.str();
 }
 
-void StartCurlOnce() {
-  // curl_global_init is not safe to race, and cleaning up while another engine might still run
-  // is worse, so it runs once for the process and is never undone.
-  static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (started != CURLE_OK)
-    throw std::runtime_error(std::string("cannot start libcurl: ") + curl_easy_strerror(started));
-}
-
 bool IsHttps(std::string_view url) {
   constexpr std::string_view kScheme = "https:";
   if (url.size() < kScheme.size()) return false;
@@ -74,15 +67,15 @@ bool IsHttps(std::string_view url) {
 // "" when `url` may be fetched: https:// to any host, plain http:// only to this machine, which
 // no one on the way can listen to or answer for. Else why not. A text libcurl cannot parse is
 // left for libcurl to refuse in its own words.
-std::string RefusedPlainHttp(const std::string& url) {
-  CURLU* parsed = curl_url();
+std::string RefusedPlainHttp(const CurlLibrary& curl, const std::string& url) {
+  CURLU* parsed = curl.url();
   if (parsed == nullptr) return "";
   std::string refusal;
   char* scheme = nullptr;
   char* host = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+  if (curl.urlSet(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl.urlGet(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl.urlGet(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     std::string name = host;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -91,9 +84,9 @@ std::string RefusedPlainHttp(const std::string& url) {
       refusal = "refused plain http:// to " + std::string(host) +
                 ": use an https:// URL (plain http:// goes only to 127.0.0.1, localhost or [::1])";
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_url_cleanup(parsed);
+  curl.free(scheme);
+  curl.free(host);
+  curl.urlCleanup(parsed);
   return refusal;
 }
 
@@ -104,12 +97,12 @@ std::string RefusedPlainHttp(const std::string& url) {
 // once, on a thread of its own, into one store that every connection then shares.
 class CurlWebRequests::Authorities {
  public:
-  explicit Authorities(fs::path extra) : extra_(std::move(extra)) {
+  Authorities(const CurlLibrary& curl, fs::path extra) : curl_(curl), extra_(std::move(extra)) {
     reader_ = std::thread([this] { Read(); });
   }
   ~Authorities() {
     reader_.join();
-    if (store_ != nullptr) X509_STORE_free(store_);
+    if (store_ != nullptr) curl_.x509StoreFree(store_);
   }
 
   bool ready() const { return ready_.load(std::memory_order_acquire); }
@@ -120,20 +113,26 @@ class CurlWebRequests::Authorities {
   // Once ready: the store, and why the extra file could not be read ("" when it could).
   X509_STORE* store() const { return store_; }
   const std::string& problem() const { return problem_; }
+  // Gives a TLS connection (its SSL_CTX) the store; libcurl's CURLOPT_SSL_CTX_FUNCTION.
+  static CURLcode Share(CURL*, void* context, void* self) {
+    const auto& authorities = *static_cast<const Authorities*>(self);
+    authorities.curl_.sslCtxSet1CertStore(static_cast<SSL_CTX*>(context), authorities.store_);
+    return CURLE_OK;
+  }
 
  private:
   void Read() {
-    store_ = X509_STORE_new();
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    store_ = curl_.x509StoreNew();
+    const curl_version_info_data* info = curl_.versionInfo(CURLVERSION_NOW);
     // libcurl's own choice: its bundle, else its folder, else OpenSSL's default places.
-    bool system = info->cainfo != nullptr && X509_STORE_load_file(store_, info->cainfo) == 1;
+    bool system = info->cainfo != nullptr && curl_.x509StoreLoadFile(store_, info->cainfo) == 1;
     if (!system && info->capath != nullptr)
-      system = X509_STORE_load_path(store_, info->capath) == 1;
-    if (!system) X509_STORE_set_default_paths(store_);
-    if (!extra_.empty() && X509_STORE_load_file(store_, extra_.c_str()) != 1)
+      system = curl_.x509StoreLoadPath(store_, info->capath) == 1;
+    if (!system) curl_.x509StoreSetDefaultPaths(store_);
+    if (!extra_.empty() && curl_.x509StoreLoadFile(store_, extra_.c_str()) != 1)
       problem_ = "cannot read the CA file " + extra_.string() +
                  " (web.caFile): it holds no PEM certificate OpenSSL can read";
-    ERR_clear_error();
+    curl_.errClearError();
     {
       std::lock_guard lock(mutex_);
       ready_.store(true, std::memory_order_release);
@@ -141,6 +140,7 @@ class CurlWebRequests::Authorities {
     read_.notify_all();
   }
 
+  const CurlLibrary& curl_;
   fs::path extra_;
   X509_STORE* store_ = nullptr;  // written by the reader only until ready
   std::string problem_;
@@ -152,8 +152,8 @@ class CurlWebRequests::Authorities {
 
 struct CurlWebRequests::Transfer {
   ~Transfer() {
-    if (headers != nullptr) curl_slist_free_all(headers);
-    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headers != nullptr) owner->curl_->slistFreeAll(headers);
+    if (easy != nullptr) owner->curl_->easyCleanup(easy);
   }
 
   CURL* easy = nullptr;              // owned; out of the multi handle before it is freed
@@ -190,30 +190,43 @@ WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings) {
   return options;
 }
 
-void CurlWebRequests::StartLibrary() { StartCurlOnce(); }
+void CurlWebRequests::StartLibrary() { CurlLibrary::Load(CurlLibrary::kSoname, nullptr); }
 
 CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
-    : options_(std::move(options)) {
-  StartCurlOnce();
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0)
-    throw std::runtime_error(std::string("cannot start web requests: epoll: ") +
-                             std::strerror(errno));
-  multi_ = curl_multi_init();
-  if (multi_ == nullptr) {
-    close(epoll_);
-    throw std::runtime_error("cannot start libcurl: curl_multi_init failed");
+    : options_(std::move(options)), log_(&log) {}
+
+bool CurlWebRequests::Begin() {
+  if (begun_) return curl_ != nullptr;
+  begun_ = true;
+  std::string error;
+  const CurlLibrary* curl = CurlLibrary::Load(options_.library, &error);
+  if (curl != nullptr) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) error = std::string("cannot wait on sockets: epoll: ") + std::strerror(errno);
   }
+  if (epoll_ >= 0) {
+    multi_ = curl->multiInit();
+    if (multi_ == nullptr) error = "cannot start " + options_.library + ": curl_multi_init failed";
+  }
+  if (multi_ == nullptr) {
+    if (epoll_ >= 0) close(epoll_);
+    epoll_ = -1;
+    problem_ = error;
+    log_->Warning("web requests: " + problem_ + "; every web request fails as a network error" +
+                  (curl == nullptr ? " (install libcurl4, which is built with OpenSSL)" : ""));
+    return false;
+  }
+  curl_ = curl;
   // libcurl says which sockets it waits on and when its next timer is due; a Pump then asks the
   // kernel for the ready ones only, so its cost follows the sockets with news, not the transfers.
-  curl_multi_setopt(
+  curl_->multiSetopt(
       multi_, CURLMOPT_SOCKETFUNCTION,
       +[](CURL*, curl_socket_t socket, int what, void* self, void*) {
         static_cast<CurlWebRequests*>(self)->WatchSocket(socket, what);
         return 0;
       });
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(
+  curl_->multiSetopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_->multiSetopt(
       multi_, CURLMOPT_TIMERFUNCTION, +[](CURLM*, long timeoutMs, void* self) {
         auto& web = *static_cast<CurlWebRequests*>(self);
         web.timerDue_.reset();
@@ -221,23 +234,25 @@ CurlWebRequests::CurlWebRequests(WebRequestOptions options, Log& log)
           web.timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         return 0;
       });
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  curl_->multiSetopt(multi_, CURLMOPT_TIMERDATA, this);
+  const curl_version_info_data* info = curl_->versionInfo(CURLVERSION_NOW);
   if ((info->features & CURL_VERSION_ASYNCHDNS) == 0)
-    log.Warning(std::string("web requests: libcurl ") + info->version +
-                " looks host names up synchronously, so a slow name look-up holds up a frame; "
-                "install a libcurl built with the threaded resolver or c-ares");
-  log.Info(std::string("web requests: libcurl ") + info->version + " with " +
-           (info->ssl_version ? info->ssl_version : "no TLS") + ", time-out " +
-           NumberText(options_.timeoutSeconds) + " s" +
-           (options_.caFile.empty() ? "" : ", an extra CA file from web.caFile"));
+    log_->Warning(std::string("web requests: libcurl ") + info->version +
+                  " looks host names up synchronously, so a slow name look-up holds up a frame; "
+                  "install a libcurl built with the threaded resolver or c-ares");
+  log_->Info(std::string("web requests: libcurl ") + info->version + " with " +
+             (info->ssl_version ? info->ssl_version : "no TLS") + ", time-out " +
+             NumberText(options_.timeoutSeconds) + " s" +
+             (options_.caFile.empty() ? "" : ", an extra CA file from web.caFile"));
+  return true;
 }
 
 CurlWebRequests::~CurlWebRequests() {
-  for (auto& [easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
+  if (curl_ == nullptr) return;  // no request loaded libcurl, so nothing was set up
+  for (auto& [easy, transfer] : transfers_) curl_->multiRemoveHandle(multi_, easy);
   transfers_.clear();
   waitingForAuthorities_.clear();
-  curl_multi_cleanup(multi_);
+  curl_->multiCleanup(multi_);
   close(epoll_);
 }
 
@@ -269,7 +284,11 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
                                                        const std::vector<WebHeader>& headers,
                                                        double timeoutSeconds) {
   auto reply = std::make_shared<WebReply>();
-  if (std::string refusal = RefusedPlainHttp(url); !refusal.empty()) {
+  if (!Begin()) {
+    failedAtStart_.push_back({reply, problem_});
+    return reply;
+  }
+  if (std::string refusal = RefusedPlainHttp(*curl_, url); !refusal.empty()) {
     failedAtStart_.push_back({reply, std::move(refusal)});
     return reply;
   }
@@ -277,7 +296,7 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
   transfer->reply = reply;
   transfer->maxBody = options_.maxBodyBytes;
   transfer->owner = this;
-  transfer->easy = curl_easy_init();
+  transfer->easy = curl_->easyInit();
   CURL* easy = transfer->easy;
   if (easy == nullptr) {
     failedAtStart_.push_back({reply, "cannot start a transfer: curl_easy_init failed"});
@@ -286,7 +305,7 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
 
   CURLcode code = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+    if (code == CURLE_OK) code = curl_->easySetopt(easy, option, value);
   };
   set(CURLOPT_ERRORBUFFER, transfer->error);
   set(CURLOPT_URL, url.c_str());
@@ -301,11 +320,7 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
   // system's and web.caFile's) from the callback, as it is set up.
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(
-      CURLOPT_SSL_CTX_FUNCTION, +[](CURL*, void* context, void* store) {
-        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
-        return CURLE_OK;
-      });
+  set(CURLOPT_SSL_CTX_FUNCTION, &Authorities::Share);
   set(CURLOPT_TIMEOUT_MS, Milliseconds(timeoutSeconds));
   set(CURLOPT_CONNECTTIMEOUT_MS,
       Milliseconds(std::min(options_.connectTimeoutSeconds, timeoutSeconds)));
@@ -338,21 +353,21 @@ std::shared_ptr<const WebReply> CurlWebRequests::Start(const std::string& url,
     for (const WebHeader& header : headers) {
       // "Name;" is libcurl's way to send a header with an empty value.
       const std::string line = header.name + (header.value.empty() ? ";" : ": " + header.value);
-      transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+      transfer->headers = curl_->slistAppend(transfer->headers, line.c_str());
     }
     // No "Expect: 100-continue" round trip for a larger body.
-    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    transfer->headers = curl_->slistAppend(transfer->headers, "Expect:");
     set(CURLOPT_HTTPHEADER, transfer->headers);
   }
   if (code != CURLE_OK) {
     failedAtStart_.push_back(
-        {reply, std::string("cannot start a transfer: ") + curl_easy_strerror(code)});
+        {reply, std::string("cannot start a transfer: ") + curl_->easyStrerror(code)});
     return reply;
   }
   transfer->https = IsHttps(url);
   // Read at the first https request, so a program that makes none never pays for it.
   if (transfer->https && !authorities_)
-    authorities_ = std::make_unique<Authorities>(options_.caFile);
+    authorities_ = std::make_unique<Authorities>(*curl_, options_.caFile);
   if (transfer->https && !authorities_->ready()) {
     waitingForAuthorities_.push_back(std::move(transfer));
   } else {
@@ -367,10 +382,10 @@ void CurlWebRequests::Add(std::unique_ptr<Transfer> transfer) {
     failedAtStart_.push_back({transfer->reply, authorities_->problem()});
     return;
   }
-  if (transfer->https) curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, authorities_->store());
-  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
+  if (transfer->https) curl_->easySetopt(easy, CURLOPT_SSL_CTX_DATA, authorities_.get());
+  if (const CURLMcode added = curl_->multiAddHandle(multi_, easy); added != CURLM_OK) {
     failedAtStart_.push_back(
-        {transfer->reply, std::string("cannot start a transfer: ") + curl_multi_strerror(added)});
+        {transfer->reply, std::string("cannot start a transfer: ") + curl_->multiStrerror(added)});
     return;
   }
   transfers_.emplace(easy, std::move(transfer));
@@ -407,6 +422,7 @@ void CurlWebRequests::EndFailedStarts() {
 }
 
 void CurlWebRequests::MoveTransfers() {
+  if (curl_ == nullptr) return;  // nothing started without libcurl
   workDue_ = std::chrono::steady_clock::now() + kWorkPerLook;
   // A resumed transfer takes its kept bytes at once and may pause again, so on a fresh list.
   std::vector<void*> resumed;
@@ -414,7 +430,7 @@ void CurlWebRequests::MoveTransfers() {
   for (void* easy : resumed) {
     // Kept bytes over the cap fail inside the call, and libcurl would end that transfer only at
     // its time-out, so it ends here.
-    if (const CURLcode code = curl_easy_pause(easy, CURLPAUSE_CONT); code != CURLE_OK)
+    if (const CURLcode code = curl_->easyPause(easy, CURLPAUSE_CONT); code != CURLE_OK)
       Finish(easy, code);
   }
   // A zero time-out only asks which sockets are ready; it never sleeps. libcurl then does the work
@@ -427,14 +443,14 @@ void CurlWebRequests::MoveTransfers() {
     if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
     if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
     if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
-    curl_multi_socket_action(multi_, events[i].data.fd, mask, &running);
+    curl_->multiSocketAction(multi_, events[i].data.fd, mask, &running);
   }
   if (timerDue_ && std::chrono::steady_clock::now() >= *timerDue_) {
     timerDue_.reset();
-    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    curl_->multiSocketAction(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
   }
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* message = curl_->multiInfoRead(multi_, &left)) {
     if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
   }
 }
@@ -445,13 +461,13 @@ void CurlWebRequests::Finish(void* easy, int result) {
   const std::unique_ptr<Transfer> transfer = std::move(it->second);
   transfers_.erase(it);
   std::erase(paused_, easy);  // a paused transfer can still time out
-  curl_multi_remove_handle(multi_, easy);
+  curl_->multiRemoveHandle(multi_, easy);
 
   WebReply& reply = *transfer->reply;
   const auto code = static_cast<CURLcode>(result);
   if (code == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_->easyGetinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
     reply.body = Joined(transfer->pieces);
   } else {
@@ -460,7 +476,7 @@ void CurlWebRequests::Finish(void* easy, int result) {
       reply.error = "the reply is larger than " + std::to_string(transfer->maxBody) +
                     " bytes; the transfer was ended";
     } else {
-      reply.error = transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(code);
+      reply.error = transfer->error[0] != '\0' ? transfer->error : curl_->easyStrerror(code);
     }
   }
   reply.done = true;

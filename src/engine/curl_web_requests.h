@@ -15,6 +15,8 @@
 // [x] a Pump's work has a budget: a reply still pouring in past it is paused, its bytes kept by
 //     libcurl, and goes on at the next Pump, so a fast, long reply never holds up a frame
 // [x] one blocking GET for the start-up fetch, before the first frame
+// [x] libcurl loaded at the first request, not at the start: a session that makes none never
+//     maps it or starts OpenSSL; without it, every request ends as a network error saying why
 // [ ] retries, redirects, cancelling, cookies, protocols other than http and https
 #pragma once
 
@@ -34,11 +36,14 @@
 
 namespace rotunda {
 
+class CurlLibrary;
+
 struct WebRequestOptions {
   double timeoutSeconds = 10.0;        // a whole transfer, from its start to its last byte
   double connectTimeoutSeconds = 3.0;  // to connect, the TLS handshake included; at most the above
   std::filesystem::path caFile;        // PEM certificates trusted besides the system's; empty: none
-  std::size_t maxBodyBytes = 8u << 20;  // a longer reply ends its transfer as a network error
+  std::size_t maxBodyBytes = 8u << 20;   // a longer reply ends its transfer as a network error
+  std::string library = "libcurl.so.4";  // the libcurl loaded at the first request
 };
 
 // The options from "web.timeout" (seconds) and "web.caFile". Throws SettingsError for a time-out
@@ -47,12 +52,13 @@ WebRequestOptions WebRequestOptionsFrom(const ServiceSettings& settings);
 
 class CurlWebRequests : public WebRequests {
  public:
-  // Starts libcurl for the process, once; never undone. The constructor does it too; a program
-  // that forks workers calls it first so that no worker pays for it. Throws std::runtime_error
-  // when libcurl cannot start.
+  // Loads and starts libcurl for the process, once; never undone. The first request does it too;
+  // a program that forks workers that make requests calls it first so that no worker pays for it.
+  // A library that cannot be loaded is left for the requests to report.
   static void StartLibrary();
 
-  // Throws std::runtime_error when libcurl cannot start.
+  // Loads nothing yet: libcurl is loaded at the first request. When it cannot be, that request
+  // and every later one end as network errors naming the library and why, said once in the log.
   CurlWebRequests(WebRequestOptions options, Log& log);
   // Abandons the transfers still in flight; their replies stay not done.
   ~CurlWebRequests() override;
@@ -74,6 +80,8 @@ class CurlWebRequests : public WebRequests {
     return transfers_.size() + failedAtStart_.size() + waitingForAuthorities_.size();
   }
   const WebRequestOptions& options() const { return options_; }
+  // Whether a request has loaded libcurl (and it could be).
+  bool libraryLoaded() const { return curl_ != nullptr; }
 
  private:
   struct Transfer;
@@ -82,6 +90,9 @@ class CurlWebRequests : public WebRequests {
   std::shared_ptr<const WebReply> Start(const std::string& url, const std::string* body,
                                         const std::vector<WebHeader>& headers,
                                         double timeoutSeconds);
+  // Loads libcurl and sets up the multi handle at the first request; false, with problem_ saying
+  // why, when it cannot.
+  bool Begin();
   void EndFailedStarts();
   // Starts the https transfers that waited for the certificates once those are read; with
   // `wait`, waits for them (only before the first frame).
@@ -100,6 +111,10 @@ class CurlWebRequests : public WebRequests {
   };
 
   WebRequestOptions options_;
+  Log* log_;                           // not owned; outlives this
+  const CurlLibrary* curl_ = nullptr;  // not owned; kept for the process; set by Begin
+  bool begun_ = false;
+  std::string problem_;  // why Begin failed; every request's error after it
   std::unique_ptr<Authorities> authorities_;
   std::vector<std::unique_ptr<Transfer>> waitingForAuthorities_;  // https, before they are read
   void* multi_ = nullptr;                                         // CURLM; owned

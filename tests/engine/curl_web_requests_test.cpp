@@ -291,6 +291,42 @@ TEST(CurlWebRequestsEndTest, DestroyingAbandonsTransfersStillInFlight) {
   EXPECT_EQ(held->body, "");
 }
 
+// A session with no service URLs makes no request, and must not pay for libcurl's start-up.
+TEST(CurlWebRequestsLibraryTest, LibcurlIsLoadedByTheFirstRequestOnly) {
+  TestServer server;
+  RecordingLog log;
+  CurlWebRequests web(WebRequestOptions{}, log);
+  for (int frame = 0; frame < 3; ++frame) web.Pump();
+  EXPECT_FALSE(web.libraryLoaded());
+  EXPECT_TRUE(log.lines.empty());
+  const auto reply = web.Get(server.Url("/hello"));
+  EXPECT_TRUE(web.libraryLoaded());
+  ASSERT_TRUE(PumpUntilDone(web, reply));
+  EXPECT_EQ(reply->body, "hello");
+  EXPECT_TRUE(log.Contains("web requests: libcurl ")) << log.lines.size();
+}
+
+TEST(CurlWebRequestsLibraryTest, WithoutLibcurlEveryRequestFailsNamingItAndTheLogSaysSoOnce) {
+  RecordingLog log;
+  WebRequestOptions options;
+  options.library = "libno-such-curl.so.9";
+  CurlWebRequests web(options, log);
+  const std::vector<std::shared_ptr<const WebReply>> replies{
+      web.Get("https://example.com/a"), web.Post("http://127.0.0.1:1/b", "body", {}),
+      web.GetAndWait("https://example.com/c", 1.0)};
+  ASSERT_TRUE(PumpUntil(web, [&] { return web.inFlight() == 0; }));
+  for (const auto& reply : replies) {
+    EXPECT_TRUE(reply->done);
+    EXPECT_TRUE(reply->networkError);
+    EXPECT_NE(reply->error.find("cannot load libno-such-curl.so.9: "), std::string::npos)
+        << reply->error;
+  }
+  EXPECT_FALSE(web.libraryLoaded());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.levels[0], LogLevel::Warning);
+  EXPECT_NE(log.lines[0].find("libno-such-curl.so.9"), std::string::npos) << log.lines[0];
+}
+
 TEST(CurlWebRequestsOptionsTest, TheTimeOutAndTheCaFileComeFromTheSettings) {
   TempFolder folder;
   const std::string caFile = (folder / "ca.pem").string();
