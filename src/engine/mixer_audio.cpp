@@ -131,6 +131,14 @@ void AudioMixer::OpenDevice(const char* soname) {
   // SDL2_mixer marks a paused channel with SDL_GetTicks(), so a pause in SDL's first millisecond
   // would be lost; one millisecond of waiting here, once, rules that out.
   while (SDL_GetTicks() == 0) SDL_Delay(1);
+  int frequency = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  mix->QuerySpec(&frequency, &format, &channels);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  log_.Info("audio: device open (" + std::string(driver ? driver : "unknown driver") + ", " +
+            std::to_string(frequency) + " Hz, " + std::to_string(channels) + " channels) over " +
+            mix->soname());
   mix_ = std::move(mix);
   open_ = true;
   gMixerOpen = true;
