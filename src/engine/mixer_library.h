@@ -1,8 +1,8 @@
 // The SDL2_mixer functions the audio mixer calls, as a table. On the desktop the library is opened
-// when the sound device opens, not at the program's start: it pulls in some twenty-five libraries
-// (synthesisers, decoders, sound servers' clients) that every start would map and bind before the
-// first frame, and that a session without sound would keep in memory. The browser build links
-// SDL2_mixer and fills the same table with the linked functions.
+// when the sound device opens, not at the program's start: it brings fourteen libraries that
+// nothing else in the game needs (a synthesiser, JACK, readline, module and Ogg decoders), which
+// every start would map and bind before the first frame, and a session without sound would keep.
+// The browser build links SDL2_mixer and fills the same table with the linked functions.
 #pragma once
 
 #include <SDL2/SDL_mixer.h>
