@@ -4,6 +4,7 @@
 #include "engine/mixer_audio.h"
 
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,8 +33,13 @@ std::vector<std::int16_t> Tone(double seconds) {
 }
 
 // SDL's silent device, unless the run asks for another: tests never sound on the speakers.
+// libgomp, which SDL2_mixer's synthesiser brings, leaves an allocation of its start-up behind each
+// time SDL2_mixer is unloaded, and the leak checker would report it: in tests it loads once.
 struct DummyAudio {
-  DummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+  DummyAudio() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
+  }
 };
 
 struct Fixture {
