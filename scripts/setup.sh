@@ -11,7 +11,7 @@ PACKAGES=(
   libbox2d-dev libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libspdlog-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libnlopt-dev
+  libnlopt-dev libmd-dev
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
   libssl-dev openssl zlib1g-dev

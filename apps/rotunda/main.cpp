@@ -219,6 +219,9 @@ int main(int argc, char** argv) {
     const fs::path share = ShareDir(argv[0]);
     return rotunda::SimulateMain(argc - 1, argv + 1, FindDataFiles(share), share);
   }
+  // The game's few threads (the store's writer, the picture painter and writer, SDL's) allocate
+  // little and seldom; an arena each would keep what they once used resident for the session.
+  mallopt(M_ARENA_MAX, 1);
   Options o;
   CLI::App app{
       "Rotunda: a one-touch arcade game. Tap to launch, break the door, miss the wall.\n"

@@ -36,6 +36,7 @@
 #else
 #include "engine/curl_web_requests.h"
 #include "engine/desktop_device.h"
+#include "engine/first_pictures.h"
 #endif
 
 namespace rotunda {
@@ -279,6 +280,9 @@ bool Engine::Start(const RunOptions& run) {
     scene_->Load();
   }
   if (run_.headless) return true;
+  // Painted while the window opens, which is mostly waiting on the display server.
+  auto first = std::make_unique<FirstPictures>(pictures_, pictureCache_.get(),
+                                               Renderer::PicturesShown(*scene_));
   std::string error;
   window_ = Window::Open("Rotunda", *log_, &error);
   if (!window_) {
@@ -288,6 +292,7 @@ bool Engine::Start(const RunOptions& run) {
   }
   renderer_ =
       std::make_unique<Renderer>(window_->renderer(), pictures_, *log_, pictureCache_.get());
+  renderer_->UseFirstPictures(std::move(first));
   lastMillis_ = Milliseconds();
   return true;
 }

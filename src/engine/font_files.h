@@ -2,6 +2,7 @@
 // page in the browser.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace rotunda {
@@ -13,7 +14,9 @@ struct FontFile {
   std::string family;  // what was matched; another family when DejaVu is missing
 };
 
-// The regular or bold face of kFontFamily, or the nearest the system has.
-FontFile MatchFont(bool bold);
+// The regular or bold face of kFontFamily, or the nearest the system has. With a `memo` file, an
+// exact match is kept there and read back while the font file is unchanged (same size and time),
+// which spares the next start fontconfig's set-up (several milliseconds before the first text).
+FontFile MatchFont(bool bold, const std::filesystem::path& memo = {});
 
 }  // namespace rotunda

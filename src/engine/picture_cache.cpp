@@ -1,6 +1,9 @@
 #include "engine/picture_cache.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -82,23 +85,48 @@ fs::path PictureCache::FileOf(const std::string& name) const {
   return folder_ / (file + ".pixels");
 }
 
-std::optional<std::vector<std::uint32_t>> PictureCache::Load(const std::string& name, int width,
-                                                             int height) const {
+PictureCache::Kept::Kept(Kept&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      bytes_(other.bytes_),
+      pixels_(other.pixels_) {}
+
+PictureCache::Kept::~Kept() {
+  if (mapping_) munmap(mapping_, bytes_);
+}
+
+std::optional<PictureCache::Kept> PictureCache::Load(const std::string& name, int width,
+                                                     int height) const {
   if (!usable_ || width <= 0 || height <= 0) return std::nullopt;
-  std::ifstream in(FileOf(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  char header[kHeaderBytes];
-  if (!in.read(header, sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
-    return std::nullopt;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::size_t bytes = kHeaderBytes + count * sizeof(std::uint32_t);
+  const int fd = open(FileOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  void* mapping = MAP_FAILED;
+  // Only a file of exactly the header and the pixels is whole: a torn or longer one is a miss.
+  if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes)
+    mapping = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (mapping == MAP_FAILED) return std::nullopt;
+  Kept kept(mapping, bytes, {});
+  const auto* header = static_cast<const char*>(mapping);
   std::int32_t w = 0, h = 0;
   std::memcpy(&w, header + 4, 4);
   std::memcpy(&h, header + 8, 4);
-  if (w != width || h != height) return std::nullopt;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  const auto bytes = static_cast<std::streamsize>(pixels.size() * sizeof(std::uint32_t));
-  if (!in.read(reinterpret_cast<char*>(pixels.data()), bytes) || in.peek() != EOF)
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || w != width || h != height)
     return std::nullopt;
-  return pixels;
+  // The header is 12 bytes, so the pixels after it are 4-byte aligned in the page-aligned mapping.
+  kept.pixels_ = {reinterpret_cast<const std::uint32_t*>(header + kHeaderBytes), count};
+  return kept;
+}
+
+bool PictureCache::Holds(const std::string& name, int width, int height) const {
+  if (!usable_ || width <= 0 || height <= 0) return false;
+  struct stat info {};
+  return stat(FileOf(name).c_str(), &info) == 0 &&
+         static_cast<std::size_t>(info.st_size) ==
+             kHeaderBytes + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                sizeof(std::uint32_t);
 }
 
 void PictureCache::Store(const std::string& name, int width, int height,

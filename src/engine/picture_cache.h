@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,24 @@ class Log;
 
 class PictureCache {
  public:
+  // A kept picture's pixels, mapped from its file: read straight from the page cache into the
+  // texture, with no buffer of its own to fill first.
+  class Kept {
+   public:
+    Kept(Kept&& other) noexcept;
+    Kept& operator=(Kept&&) = delete;
+    ~Kept();
+    std::span<const std::uint32_t> pixels() const { return pixels_; }
+
+   private:
+    friend class PictureCache;
+    Kept(void* mapping, std::size_t bytes, std::span<const std::uint32_t> pixels)
+        : mapping_(mapping), bytes_(bytes), pixels_(pixels) {}
+    void* mapping_;
+    std::size_t bytes_;
+    std::span<const std::uint32_t> pixels_;
+  };
+
   // `folder` is made when missing; one holding another `version` is emptied first. An empty
   // `version` keeps nothing (every Load misses). `log` must outlive the cache.
   PictureCache(std::filesystem::path folder, std::string version, Log& log);
@@ -34,13 +53,15 @@ class PictureCache {
   PictureCache& operator=(const PictureCache&) = delete;
 
   // The picture's pixels when a whole copy of exactly this size is kept.
-  std::optional<std::vector<std::uint32_t>> Load(const std::string& name, int width,
-                                                 int height) const;
+  std::optional<Kept> Load(const std::string& name, int width, int height) const;
+  // Whether a copy of that size looks whole (by its file's size), without reading it.
+  bool Holds(const std::string& name, int width, int height) const;
   // Keeps a copy; the write happens later, on the cache's thread.
   void Store(const std::string& name, int width, int height, std::vector<std::uint32_t> pixels);
   void Flush();  // waits until every stored picture is on disk (or failed)
   // False when the cache keeps nothing (no version, or its folder could not be made).
   bool usable() const { return usable_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
   // The version for this program: its build and the executable file itself, so that a rebuilt
   // program never reads a picture an older one painted. Empty when neither can be read.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/cairo_painter.h"
+#include "engine/first_pictures.h"
 #include "engine/picture_cache.h"
 #include "engine/text_cache.h"
 #include "platform/log.h"
@@ -82,7 +84,7 @@ constexpr std::size_t kLargePictureBytes = 1 << 20;
 constexpr std::int64_t kUnusedFramesBeforeRelease = 300;     // five seconds at 60 frames a second
 constexpr std::int64_t kUnusedFramesBeforeReleaseKept = 30;  // half a second
 
-bool AllOpaque(const std::vector<std::uint32_t>& pixels) {
+bool AllOpaque(std::span<const std::uint32_t> pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xff; });
 }
 
@@ -116,7 +118,11 @@ SDL_Vertex Vertex(SDL_FPoint at, SDL_Color color, float u, float v) { return {at
 
 struct Renderer::Impl {
   Impl(SDL_Renderer* t, const PictureLibrary& p, Log& l, PictureCache* c)
-      : target(t), pictures(p), log(l), cache(c), text(t, l) {}
+      : target(t),
+        pictures(p),
+        log(l),
+        cache(c),
+        text(t, l, 256, c && c->usable() ? c->folder() : std::filesystem::path{}) {}
   ~Impl() {
     for (auto& [name, picture] : made)
       if (picture.texture) SDL_DestroyTexture(picture.texture);
@@ -141,7 +147,8 @@ struct Renderer::Impl {
   SDL_Renderer* target;  // not owned
   const PictureLibrary& pictures;
   Log& log;
-  PictureCache* cache;  // not owned; null: every picture is painted
+  PictureCache* cache;                   // not owned; null: every picture is painted
+  std::unique_ptr<FirstPictures> first;  // painted ahead for the first frame; null after it
   TextCache text;
   std::unordered_map<std::string, Picture> made;  // by picture name, unknown ones too
   std::int64_t draws = 0;                         // Draw calls so far
@@ -176,23 +183,25 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
                                     "\"); add it to the PictureLibrary or fix the sprite name");
     return nullptr;
   }
-  std::vector<std::uint32_t> pixels;
-  if (cache) {
-    if (auto stored = cache->Load(name, def->width, def->height)) pixels = std::move(*stored);
-  }
-  const bool painted = pixels.empty();
-  const bool kept = !painted || (cache && cache->usable());
-  if (painted) {
-    pixels = CairoPainter::PaintPicture(*def);
-    if (pixels.empty()) {
+  // A kept copy is read straight from its file; otherwise Cairo paints it.
+  const std::optional<PictureCache::Kept> stored =
+      cache ? cache->Load(name, def->width, def->height) : std::nullopt;
+  std::vector<std::uint32_t> painted;
+  if (!stored && first)
+    if (auto ahead = first->Take(name)) painted = std::move(*ahead);
+  if (!stored && painted.empty()) {
+    painted = CairoPainter::PaintPicture(*def);
+    if (painted.empty()) {
       WarnOnce("picture:" + name, "renderer: picture \"" + name + "\" is " +
                                       std::to_string(def->width) + " x " +
                                       std::to_string(def->height) +
                                       " pixels; give its PictureDef a width and height above 0");
       return nullptr;
     }
-    UnpremultiplyPixels(pixels);
+    UnpremultiplyPixels(painted);
   }
+  const std::span<const std::uint32_t> pixels = stored ? stored->pixels() : painted;
+  const bool kept = stored || (cache && cache->usable());
   SDL_Texture* texture = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, def->width, def->height);
   if (!texture || SDL_UpdateTexture(texture, nullptr, pixels.data(), def->width * 4) != 0) {
@@ -204,7 +213,7 @@ const Picture* Renderer::Impl::PictureOf(const std::string& name, const SceneObj
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   picture = {texture, def->width, def->height, AllOpaque(pixels), false, kept, draws};
-  if (painted && cache) cache->Store(name, def->width, def->height, std::move(pixels));
+  if (!stored && cache) cache->Store(name, def->width, def->height, std::move(painted));
   return &picture;
 }
 
@@ -541,8 +550,32 @@ Renderer::Renderer(SDL_Renderer* target, const PictureLibrary& pictures, Log& lo
 
 Renderer::~Renderer() = default;
 
+void Renderer::UseFirstPictures(std::unique_ptr<FirstPictures> first) {
+  impl_->first = std::move(first);
+}
+
+std::vector<std::string> Renderer::PicturesShown(const Scene& scene) {
+  std::vector<std::string> names;
+  const auto add = [&](const std::string& name) {
+    if (!name.empty()) names.push_back(name);
+  };
+  for (const Component* c : scene.Order()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (const auto* image = dynamic_cast<const Image*>(c)) {
+      add(image->sprite);
+    } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
+      add(sprite->sprite);
+    } else if (const auto* spline = dynamic_cast<const SplineSprite*>(c)) {
+      for (const std::string& name : spline->sprites) add(name);
+    }
+  }
+  return names;
+}
+
 void Renderer::Draw(const Scene& scene) {
   ++impl_->draws;
+  // What the first frame did not take is not going to be drawn soon.
+  if (impl_->draws == 2) impl_->first.reset();
   if (impl_->draws % kUnusedFramesBeforeReleaseKept == 0) impl_->ReleaseUnusedLargePictures();
   const Camera* camera = scene.FindObjectOfType<Camera>();
   const SDL_Color background = ToSdl(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
@@ -560,6 +593,7 @@ void Renderer::Draw(const Scene& scene) {
                     "(add a Camera component to the main camera's object)");
   }
   for (const Canvas* canvas : canvases.overWorld) impl_->DrawCanvas(*canvas);
+  impl_->text.EndFrame();
 }
 
 std::size_t Renderer::picturesMade() const {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Renderer;
 
@@ -24,6 +25,7 @@ namespace rotunda {
 
 class Log;
 class PictureCache;
+class FirstPictures;
 class PictureLibrary;
 class Scene;
 
@@ -44,6 +46,12 @@ class Renderer {
   // target's pixels: 720 x 1280 off-screen, a window's size (bars included) on screen. False,
   // with the reason and the file in *error, when it cannot.
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error);
+
+  // Pictures painted ahead for the first frame; taken from there while drawing it, dropped
+  // after it.
+  void UseFirstPictures(std::unique_ptr<FirstPictures> first);
+  // The pictures shown by what is active in the scene now: the first frame's, painted ahead.
+  static std::vector<std::string> PicturesShown(const Scene& scene);
 
   // Pictures made into textures so far (each once).
   std::size_t picturesMade() const;

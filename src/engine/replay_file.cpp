@@ -1,7 +1,7 @@
 #include "engine/replay_file.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <sha2.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -679,25 +679,8 @@ Replay ReadReplay(const std::filesystem::path& file) {
 }
 
 std::string FileDigest(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "";
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  if (!context) return "";
-  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-  std::array<char, 65536> buffer;
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
-    EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(in.gcount()));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context, digest, &length);
-  EVP_MD_CTX_free(context);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 15]);
-  }
-  return hex;
+  char hex[SHA256_DIGEST_STRING_LENGTH];
+  return SHA256File(file.c_str(), hex) ? std::string(hex) : std::string();
 }
 
 }  // namespace rotunda

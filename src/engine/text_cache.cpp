@@ -2,12 +2,15 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <list>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -27,32 +30,80 @@ std::string Key(std::string_view text, int pixelSize, bool bold) {
   return key;
 }
 
+// A font file mapped read-only for the cache's life. Every pixel size opens its face from these
+// bytes, so no size reads the file again through seeks and small reads, and only the tables and
+// glyphs in use are ever paged in.
+class MappedFont {
+ public:
+  explicit MappedFont(const std::string& path) {
+#ifndef __EMSCRIPTEN__
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* at =
+          mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) data_ = at, size_ = static_cast<std::size_t>(info.st_size);
+    }
+    close(fd);
+#else
+    (void)path;  // the page's files live in memory already
+#endif
+  }
+  ~MappedFont() {
+#ifndef __EMSCRIPTEN__
+    if (data_) munmap(data_, size_);
+#endif
+  }
+  MappedFont(const MappedFont&) = delete;
+  MappedFont& operator=(const MappedFont&) = delete;
+
+  // The face at `pixelSize`, from the mapping when there is one, else from the file.
+  TTF_Font* Open(const std::string& path, int pixelSize) const {
+    if (!data_) return TTF_OpenFont(path.c_str(), pixelSize);
+    SDL_RWops* bytes = SDL_RWFromConstMem(data_, static_cast<int>(size_));
+    return bytes ? TTF_OpenFontRW(bytes, 1, pixelSize) : nullptr;
+  }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 struct TextCache::Impl {
   struct Entry {
     std::string key;
-    TextTexture text;  // texture null: this text could not be rendered; not tried again
+    TextTexture text;           // texture null: this text could not be rendered; not tried again
+    std::int64_t lastUsed = 0;  // the frame that last asked for it
   };
   enum class Fonts { Unknown, Found, Missing };
 
-  Impl(SDL_Renderer* r, Log& l, std::size_t c)
-      : renderer(r), log(l), capacity(std::max<std::size_t>(c, 1)) {}
+  Impl(SDL_Renderer* r, Log& l, std::size_t c, std::filesystem::path k)
+      : renderer(r), log(l), capacity(std::max<std::size_t>(c, 1)), keptIn(std::move(k)) {}
   ~Impl();
 
   bool FindFonts();
   TTF_Font* FontOf(int pixelSize, bool bold);
   TextTexture Render(const std::string& text, int pixelSize, bool bold);
   void Insert(std::string key, TextTexture text);
+  void DropOldest();
 
   SDL_Renderer* renderer;  // not owned
   Log& log;
   std::size_t capacity;
+  std::int64_t frame = 0;        // EndFrame calls so far
+  std::filesystem::path keptIn;  // empty: the font look-up is not remembered
   Fonts fonts = Fonts::Unknown;
   bool ttfStarted = false;
-  std::string files[2];                              // regular, bold
-  std::map<std::pair<int, bool>, TTF_Font*> opened;  // by (pixel size, bold)
-  std::list<Entry> recent;                           // most recently used first
+  std::string files[2];  // regular, bold
+  std::unique_ptr<MappedFont> mapped[2];
+  // One face a weight, set to the size each use asks for: a face a size held a megabyte and a
+  // half of faces for the sizes fitting tried, and opened one at each.
+  TTF_Font* faces[2] = {nullptr, nullptr};  // regular, bold
+  int faceSizes[2] = {0, 0};
+  std::list<Entry> recent;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
   std::unordered_map<std::string, FittedText> fitted;  // by text, size and box
 };
@@ -60,7 +111,8 @@ struct TextCache::Impl {
 TextCache::Impl::~Impl() {
   for (Entry& e : recent)
     if (e.text.texture) SDL_DestroyTexture(e.text.texture);
-  for (auto& [size, font] : opened) TTF_CloseFont(font);
+  for (TTF_Font* face : faces)
+    if (face) TTF_CloseFont(face);
   if (ttfStarted) TTF_Quit();
 }
 
@@ -69,7 +121,8 @@ bool TextCache::Impl::FindFonts() {
   if (fonts != Fonts::Unknown) return fonts == Fonts::Found;
   fonts = Fonts::Missing;
   for (bool bold : {false, true}) {
-    const FontFile file = MatchFont(bold);
+    const FontFile file = MatchFont(
+        bold, keptIn.empty() ? keptIn : keptIn / (bold ? "font-bold.found" : "font-regular.found"));
     const char* weight = bold ? " (bold)" : "";
     if (file.path.empty()) {
       log.Error(std::string("text_cache: fontconfig found no font file for \"") + kFontFamily +
@@ -82,6 +135,7 @@ bool TextCache::Impl::FindFonts() {
                   "; using \"" + file.family + "\" from " + file.path +
                   "; install fonts-dejavu-core for the intended look");
     files[bold ? 1 : 0] = file.path;
+    mapped[bold ? 1 : 0] = std::make_unique<MappedFont>(file.path);
   }
   // TTF_Init counts its callers, so each cache starts and quits it once.
   if (TTF_Init() != 0) {
@@ -95,20 +149,23 @@ bool TextCache::Impl::FindFonts() {
 }
 
 TTF_Font* TextCache::Impl::FontOf(int pixelSize, bool bold) {
-  const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = opened.find(key); it != opened.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(files[bold ? 1 : 0].c_str(), pixelSize);
-  if (!font) {
-    log.Error("text_cache: cannot open " + files[bold ? 1 : 0] + " at " +
-              std::to_string(pixelSize) + " px (" + TTF_GetError() +
-              "); check that the file is a readable TrueType font");
+  const int weight = bold ? 1 : 0;
+  TTF_Font*& face = faces[weight];
+  if (face && faceSizes[weight] == pixelSize) return face;
+  if (!face) {
+    face = mapped[weight]->Open(files[weight], pixelSize);
+    if (face) TTF_SetFontWrappedAlign(face, TTF_WRAPPED_ALIGN_CENTER);
+  } else if (TTF_SetFontSize(face, pixelSize) != 0) {
+    TTF_CloseFont(face);
+    face = nullptr;
+  }
+  if (!face) {
+    log.Error("text_cache: cannot open " + files[weight] + " at " + std::to_string(pixelSize) +
+              " px (" + TTF_GetError() + "); check that the file is a readable TrueType font");
     return nullptr;
   }
-#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
-  TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
-#endif
-  opened.emplace(key, font);
-  return font;
+  faceSizes[weight] = pixelSize;
+  return face;
 }
 
 TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool bold) {
@@ -133,18 +190,21 @@ TextTexture TextCache::Impl::Render(const std::string& text, int pixelSize, bool
 }
 
 void TextCache::Impl::Insert(std::string key, TextTexture text) {
-  recent.push_front({key, text});
+  recent.push_front({key, text, frame});
   byKey.emplace(std::move(key), recent.begin());
-  while (recent.size() > capacity) {
-    Entry& oldest = recent.back();
-    if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
-    byKey.erase(oldest.key);
-    recent.pop_back();
-  }
+  while (recent.size() > capacity) DropOldest();
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity)
-    : impl_(std::make_unique<Impl>(renderer, log, capacity)) {}
+void TextCache::Impl::DropOldest() {
+  Entry& oldest = recent.back();
+  if (oldest.text.texture) SDL_DestroyTexture(oldest.text.texture);
+  byKey.erase(oldest.key);
+  recent.pop_back();
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity,
+                     std::filesystem::path keptIn)
+    : impl_(std::make_unique<Impl>(renderer, log, capacity, std::move(keptIn))) {}
 
 TextCache::~TextCache() = default;
 
@@ -154,6 +214,7 @@ TextTexture TextCache::Get(std::string_view text, int pixelSize, bool bold) {
   std::string key = Key(text, pixelSize, bold);
   if (auto it = impl_->byKey.find(key); it != impl_->byKey.end()) {
     impl_->recent.splice(impl_->recent.begin(), impl_->recent, it->second);
+    it->second->lastUsed = impl_->frame;
     return it->second->text;
   }
   const TextTexture made = impl_->Render(std::string(text), pixelSize, bold);
@@ -227,6 +288,13 @@ FittedText TextCache::Fit(std::string_view text, int pixelSize, bool bold, float
   if (impl_->fitted.size() > 4096) impl_->fitted.clear();
   impl_->fitted.emplace(std::move(key), best);
   return best;
+}
+
+// The list runs from the most recently used, so the unused ones are at its end.
+void TextCache::EndFrame() {
+  ++impl_->frame;
+  while (!impl_->recent.empty() && impl_->frame - impl_->recent.back().lastUsed > kUnusedFrames)
+    impl_->DropOldest();
 }
 
 bool TextCache::Holds(std::string_view text, int pixelSize, bool bold) const {

@@ -1,14 +1,17 @@
 // Rendered texts as textures: SDL2_ttf over the DejaVu Sans files that fontconfig finds. Texts are
 // rendered white and colour-modulated when drawn, so one texture serves every colour.
 //
-// [x] fonts opened once per pixel size and weight, on first use
-// [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go
+// [x] one face a weight, opened on first use from the file mapped once, sized as each use asks
+// [x] textures keyed by (text, pixel size, bold); the least recently used beyond the capacity go,
+//     and any not drawn for two seconds
 // [x] no font found: one error line, then every text is skipped
 // [x] fitting a box: shrunk, or broken over two lines at a space when that keeps it larger
 // [ ] wrapping over more lines than one added break
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +43,10 @@ struct FittedText {
 
 class TextCache {
  public:
-  // `renderer` and `log` are not owned and outlive the cache.
-  TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity = 256);
+  // `renderer` and `log` are not owned and outlive the cache. A `keptIn` folder remembers which
+  // font files were found, for the next start.
+  TextCache(SDL_Renderer* renderer, Log& log, std::size_t capacity = 256,
+            std::filesystem::path keptIn = {});
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -58,6 +63,11 @@ class TextCache {
   // line's middle when that leaves it larger. Needs no renderer; remembered, so drawing a label
   // each frame is cheap.
   FittedText Fit(std::string_view text, int pixelSize, bool bold, float maxWidth, float maxHeight);
+
+  // Ends a frame: a text not asked for in the last kUnusedFrames frames gives its texture back,
+  // so that a clock or a score does not keep every value it showed until the capacity is full.
+  void EndFrame();
+  static constexpr std::int64_t kUnusedFrames = 120;
 
   // Whether that text's texture is held now.
   bool Holds(std::string_view text, int pixelSize, bool bold) const;

@@ -5,7 +5,7 @@
 
 namespace rotunda {
 
-FontFile MatchFont(bool bold) {
+FontFile MatchFont(bool bold, const std::filesystem::path&) {
   const char* path = bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf";
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "support/recording_log.h"
@@ -20,6 +22,14 @@ std::vector<std::uint32_t> Pixels(int count) {
   return pixels;
 }
 
+// What Load gives back, as a plain list to compare.
+std::optional<std::vector<std::uint32_t>> Loaded(const PictureCache& cache, const std::string& name,
+                                                 int width, int height) {
+  const auto kept = cache.Load(name, width, height);
+  if (!kept) return std::nullopt;
+  return std::vector<std::uint32_t>(kept->pixels().begin(), kept->pixels().end());
+}
+
 TEST(PictureCache, KeepsAPictureForTheSameVersionAtItsSizeOnly) {
   TempFolder folder;
   RecordingLog log;
@@ -27,11 +37,12 @@ TEST(PictureCache, KeepsAPictureForTheSameVersionAtItsSizeOnly) {
     PictureCache cache(folder / "cache", "build 1", log);
     cache.Store("background 0/1", 3, 2, Pixels(6));
     cache.Flush();
-    EXPECT_EQ(cache.Load("background 0/1", 3, 2), Pixels(6));
+    EXPECT_EQ(Loaded(cache, "background 0/1", 3, 2), Pixels(6));
     EXPECT_FALSE(cache.Load("background 0/1", 2, 3)) << "another size is another picture";
     EXPECT_FALSE(cache.Load("unknown", 3, 2));
   }
-  EXPECT_EQ(PictureCache(folder / "cache", "build 1", log).Load("background 0/1", 3, 2), Pixels(6))
+  EXPECT_EQ(Loaded(PictureCache(folder / "cache", "build 1", log), "background 0/1", 3, 2),
+            Pixels(6))
       << "kept across starts";
   EXPECT_FALSE(PictureCache(folder / "cache", "build 2", log).Load("background 0/1", 3, 2))
       << "another build's art is not read";
@@ -57,7 +68,7 @@ TEST(PictureCache, ATornOrForeignFileIsAMiss) {
   EXPECT_FALSE(cache.Load("wall0", 4, 4)) << "long";
   cache.Store("wall0", 4, 4, Pixels(16));
   cache.Flush();
-  EXPECT_EQ(cache.Load("wall0", 4, 4), Pixels(16)) << "painted again and overwritten";
+  EXPECT_EQ(Loaded(cache, "wall0", 4, 4), Pixels(16)) << "painted again and overwritten";
 }
 
 }  // namespace

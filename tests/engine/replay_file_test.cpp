@@ -196,6 +196,14 @@ TEST(ReplayFile, EveryCutAndEveryFlippedByteReadsOrFailsNamingTheFile) {
   }
 }
 
+TEST(ReplayFile, AFileDigestIsItsSha256InLowerCaseHex) {
+  TempFolder folder;
+  std::ofstream(folder / "abc", std::ios::binary) << "abc";
+  EXPECT_EQ(FileDigest(folder / "abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(FileDigest(folder / "missing"), "");
+}
+
 TEST(ReplayFile, BadFilesSayWhatIsWrong) {
   TempFolder folder;
   ASSERT_EQ(WriteSample(folder / "a.replay"), "");

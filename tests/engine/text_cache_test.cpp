@@ -64,6 +64,22 @@ TEST_F(TextCacheTest, BeyondItsCapacityTheLeastRecentlyUsedTextGoes) {
 }
 
 // Points fontconfig at a configuration without font folders, and back again afterwards.
+TEST_F(TextCacheTest, ATextNotAskedForFrameAfterFrameGivesItsTextureBack) {
+  TextCache cache(target->renderer(), log);
+  cache.Get("12:00:00", 40, false);
+  cache.Get("Score", 40, false);
+  for (std::int64_t frame = 0; frame < TextCache::kUnusedFrames; ++frame) {
+    cache.Get("Score", 40, false);
+    cache.EndFrame();
+  }
+  EXPECT_TRUE(cache.Holds("12:00:00", 40, false)) << "still within its time";
+  cache.Get("Score", 40, false);
+  cache.EndFrame();
+  EXPECT_FALSE(cache.Holds("12:00:00", 40, false));
+  EXPECT_TRUE(cache.Holds("Score", 40, false)) << "drawn every frame";
+  EXPECT_TRUE(cache.Get("12:00:00", 40, false).texture) << "made again when asked";
+}
+
 class NoFonts {
  public:
   NoFonts() {
