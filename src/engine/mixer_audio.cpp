@@ -9,6 +9,9 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "engine/mixer_library.h"
 
 namespace rotunda {
 namespace {
@@ -18,20 +21,28 @@ bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mi
 // Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
 // buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
 // on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
-// the system take the device back. Made once and never destroyed: the process may end with the
-// close still under way, when a std::thread's destructor would terminate it.
-std::thread*& PendingClose() {
-  static std::thread* closing = nullptr;
-  return closing;
+// the system take the device back. The library stays loaded until the thread is done with it.
+// Made once and never destroyed: the process may end with the close still under way, when a
+// std::thread's destructor would terminate it and unloading the library would pull the close's
+// code from under it.
+struct Closing {
+  std::thread* thread = nullptr;
+  std::unique_ptr<MixerLibrary> library;
+};
+Closing& PendingClose() {
+  static Closing* closing = new Closing;
+  return *closing;
 }
 
-void FinishPendingClose() {
-  std::thread*& closing = PendingClose();
-  if (!closing) return;
-  closing->join();
-  delete closing;
-  closing = nullptr;
+// Waits for the last mixer's close; its library, still loaded, goes to the caller.
+std::unique_ptr<MixerLibrary> FinishPendingClose() {
+  Closing& closing = PendingClose();
+  if (!closing.thread) return nullptr;
+  closing.thread->join();
+  delete closing.thread;
+  closing.thread = nullptr;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
+  return std::move(closing.library);
 }
 
 constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
@@ -61,10 +72,12 @@ AudioMixer::AudioMixer(Log& log) : log_(log) {
 
 AudioMixer::AudioMixer(Log& log, Later) : log_(log) { pending_ = true; }
 
-void AudioMixer::Open() {
+void AudioMixer::Open() { Open(MixerLibrary::kSoname); }
+
+void AudioMixer::Open(const char* soname) {
   if (!pending_) return;
   pending_ = false;
-  OpenDevice();
+  OpenDevice(soname);
   for (auto& [name, clip] : clips_) {
     if (!open_) clip.samples = {};  // never played: only the lengths are read
     if (open_ && !clip.chunk && clip.frames > 0) Convert(clip);
@@ -79,31 +92,54 @@ void AudioMixer::RemoveSource(MixerAudioSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
-void AudioMixer::OpenDevice() {
+const MixerLibrary& AudioMixer::library() const { return *mix_; }
+
+// Every way out before the end leaves the mixer silent, with the library unloaded again.
+void AudioMixer::OpenDevice(const char* soname) {
   if (gMixerOpen) {
     log_.Error(
         "audio: a second AudioMixer was made while one is open; it stays silent (make one "
         "mixer per program and give it to every source)");
     return;
   }
-  FinishPendingClose();
+  std::unique_ptr<MixerLibrary> mix = FinishPendingClose();
+  if (!mix || mix->soname() != soname) {
+    mix.reset();
+    std::string error;
+    mix = MixerLibrary::Load(soname, &error);
+    if (!mix) {
+      log_.Warning("audio: " + error +
+                   "; playing silently. Install SDL2_mixer (Debian: libsdl2-mixer-2.0-0)");
+      return;
+    }
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.Warning(std::string("audio: SDL audio did not start (") + SDL_GetError() +
                  "); playing silently. Set SDL_AUDIODRIVER (pulseaudio, pipewire, alsa), or "
                  "SDL_AUDIODRIVER=dummy for headless runs");
     return;
   }
-  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-    log_.Warning(std::string("audio: no output device (") + Mix_GetError() +
+  // SDL2_mixer reports through SDL's error (Mix_GetError is SDL_GetError).
+  if (mix->OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+    log_.Warning(std::string("audio: no output device (") + SDL_GetError() +
                  "); playing silently. Check the sound server, or set SDL_AUDIODRIVER=dummy for "
                  "headless runs");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  Mix_AllocateChannels(0);  // sources acquire theirs
+  mix->AllocateChannels(0);  // sources acquire theirs
   // SDL2_mixer marks a paused channel with SDL_GetTicks(), so a pause in SDL's first millisecond
   // would be lost; one millisecond of waiting here, once, rules that out.
   while (SDL_GetTicks() == 0) SDL_Delay(1);
+  int frequency = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  mix->QuerySpec(&frequency, &format, &channels);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  log_.Info("audio: device open (" + std::string(driver ? driver : "unknown driver") + ", " +
+            std::to_string(frequency) + " Hz, " + std::to_string(channels) + " channels) over " +
+            mix->soname());
+  mix_ = std::move(mix);
   open_ = true;
   gMixerOpen = true;
 }
@@ -112,13 +148,15 @@ AudioMixer::AudioMixer(Log& log, Silent) : log_(log) {}
 
 AudioMixer::~AudioMixer() {
   if (!open_) return;
-  Mix_HaltChannel(-1);
+  mix_->HaltChannel(-1);
   for (auto& [name, clip] : clips_) FreeChunk(clip);
   // Nothing plays and no chunk is left: the closing thread touches nothing of this mixer's.
   try {
-    PendingClose() = new std::thread([] { Mix_CloseAudio(); });
+    Closing& closing = PendingClose();
+    closing.thread = new std::thread([close = mix_->CloseAudio] { close(); });
+    closing.library = std::move(mix_);
   } catch (const std::system_error&) {
-    Mix_CloseAudio();  // no thread can start here (a browser page): the close waits
+    mix_->CloseAudio();  // no thread can start here (a browser page): the close waits
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   gMixerOpen = false;
@@ -177,7 +215,7 @@ void AudioMixer::Convert(Clip& clip) {
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&frequency, &format, &channels);
+  mix_->QuerySpec(&frequency, &format, &channels);
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, clip.sampleRate, format,
                                                static_cast<Uint8>(channels), frequency);
   if (!stream) return fail("cannot convert a clip to the device format");
@@ -216,12 +254,13 @@ void AudioMixer::Convert(Clip& clip) {
   SDL_FreeAudioStream(stream);
   if (!ok || out.empty()) return fail("clip conversion failed");
   clip.converted = std::move(out);
-  clip.chunk = Mix_QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
+  clip.chunk =
+      mix_->QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
   if (clip.chunk) clip.samples = {};  // nothing reads them again while this chunk lives
 }
 
 void AudioMixer::FreeChunk(Clip& clip) {
-  if (clip.chunk) Mix_FreeChunk(clip.chunk);  // halts the channels playing it; keeps the buffer
+  if (clip.chunk) mix_->FreeChunk(clip.chunk);  // halts the channels playing it; keeps the buffer
   clip.chunk = nullptr;
   clip.converted = {};
 }
@@ -230,7 +269,7 @@ int AudioMixer::AcquireChannel() {
   if (!open_) return -1;
   if (freeChannels_.empty()) {
     const int grown = channelsAllocated_ + kChannelBlock;
-    Mix_AllocateChannels(grown);
+    mix_->AllocateChannels(grown);
     for (int c = grown - 1; c >= channelsAllocated_; --c) freeChannels_.push_back(c);
     channelsAllocated_ = grown;
   }
@@ -241,8 +280,8 @@ int AudioMixer::AcquireChannel() {
 
 void AudioMixer::ReleaseChannel(int channel) {
   if (!open_ || channel < 0) return;
-  Mix_HaltChannel(channel);
-  Mix_Volume(channel, MIX_MAX_VOLUME);
+  mix_->HaltChannel(channel);
+  mix_->Volume(channel, MIX_MAX_VOLUME);
   freeChannels_.push_back(channel);
 }
 
@@ -277,18 +316,18 @@ void MixerAudioSource::Pause() {
   Admit("Pause", false);
   if (voiceState_ == VoiceState::Playing) {
     voiceState_ = VoiceState::Paused;
-    if (voiceOnDevice_) Mix_Pause(voiceChannel_);
+    if (voiceOnDevice_) mixer_->library().Pause(voiceChannel_);
   }
-  for (const OneShot& shot : oneShots_) Mix_Pause(shot.channel);
+  for (const OneShot& shot : oneShots_) mixer_->library().Pause(shot.channel);
 }
 
 void MixerAudioSource::Resume() {
   if (!Admit("Resume", true)) return;
   if (voiceState_ == VoiceState::Paused) {
     voiceState_ = VoiceState::Playing;
-    if (voiceOnDevice_) Mix_Resume(voiceChannel_);
+    if (voiceOnDevice_) mixer_->library().Resume(voiceChannel_);
   }
-  for (const OneShot& shot : oneShots_) Mix_Resume(shot.channel);
+  for (const OneShot& shot : oneShots_) mixer_->library().Resume(shot.channel);
 }
 
 void MixerAudioSource::Stop() {
@@ -305,14 +344,14 @@ void MixerAudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) 
   if (!slot) return;
   slot->volumeScale = std::max(volumeScale, 0.0f);
   slot->order = ++oneShotCount_;
-  Mix_Volume(slot->channel, ToMixVolume(volume * slot->volumeScale));
-  Mix_PlayChannel(slot->channel, chunk, 0);
+  mixer_->library().Volume(slot->channel, ToMixVolume(volume * slot->volumeScale));
+  mixer_->library().PlayChannelTimed(slot->channel, chunk, 0, -1);
 }
 
 void MixerAudioSource::OnDisable() {
   if (voiceState_ == VoiceState::Playing) {
     voiceState_ = VoiceState::Paused;
-    if (voiceOnDevice_) Mix_Pause(voiceChannel_);
+    if (voiceOnDevice_) mixer_->library().Pause(voiceChannel_);
   }
   EndOneShots();
 }
@@ -338,11 +377,12 @@ void MixerAudioSource::Update() {
 void MixerAudioSource::DeviceOpened() {
   if (voiceState_ == VoiceState::Stopped || voiceOnDevice_) return;
   StartVoice(loop);
-  if (voiceState_ == VoiceState::Paused && voiceOnDevice_) Mix_Pause(voiceChannel_);
+  if (voiceState_ == VoiceState::Paused && voiceOnDevice_) mixer_->library().Pause(voiceChannel_);
 }
 
 bool MixerAudioSource::voiceAudible() const {
-  return voiceOnDevice_ && Mix_Playing(voiceChannel_) != 0 && Mix_Paused(voiceChannel_) == 0;
+  return voiceOnDevice_ && mixer_->library().Playing(voiceChannel_) != 0 &&
+         mixer_->library().Paused(voiceChannel_) == 0;
 }
 
 bool MixerAudioSource::Admit(std::string request, bool ignorable) {
@@ -362,25 +402,26 @@ void MixerAudioSource::StartVoice(bool looped) {
   if (!chunk) return;
   if (voiceChannel_ < 0) voiceChannel_ = mixer_->AcquireChannel();
   if (voiceChannel_ < 0) return;
-  Mix_Volume(voiceChannel_, ToMixVolume(volume));
-  voiceOnDevice_ = Mix_PlayChannel(voiceChannel_, chunk, looped ? -1 : 0) >= 0;
+  mixer_->library().Volume(voiceChannel_, ToMixVolume(volume));
+  voiceOnDevice_ =
+      mixer_->library().PlayChannelTimed(voiceChannel_, chunk, looped ? -1 : 0, -1) >= 0;
 }
 
 void MixerAudioSource::EndVoice() {
-  if (voiceOnDevice_) Mix_HaltChannel(voiceChannel_);
+  if (voiceOnDevice_) mixer_->library().HaltChannel(voiceChannel_);
   voiceOnDevice_ = false;
   voiceState_ = VoiceState::Stopped;
   position_ = 0.0;
 }
 
 void MixerAudioSource::EndOneShots() {
-  for (const OneShot& shot : oneShots_) Mix_HaltChannel(shot.channel);
+  for (const OneShot& shot : oneShots_) mixer_->library().HaltChannel(shot.channel);
 }
 
 // A slot whose channel is idle, a new one while under kMaxOneShots, else the oldest.
 MixerAudioSource::OneShot* MixerAudioSource::FreeOneShotSlot() {
   for (OneShot& shot : oneShots_)
-    if (Mix_Playing(shot.channel) == 0) return &shot;
+    if (mixer_->library().Playing(shot.channel) == 0) return &shot;
   if (oneShots_.size() < static_cast<std::size_t>(kMaxOneShots)) {
     const int channel = mixer_->AcquireChannel();
     if (channel < 0) return nullptr;
@@ -390,7 +431,7 @@ MixerAudioSource::OneShot* MixerAudioSource::FreeOneShotSlot() {
   OneShot& oldest =
       *std::min_element(oneShots_.begin(), oneShots_.end(),
                         [](const OneShot& a, const OneShot& b) { return a.order < b.order; });
-  Mix_HaltChannel(oldest.channel);
+  mixer_->library().HaltChannel(oldest.channel);
   return &oldest;
 }
 
@@ -398,8 +439,9 @@ void MixerAudioSource::ApplyVolume() {
   const float v = std::clamp(volume, 0.0f, 1.0f);
   if (v == appliedVolume_) return;
   appliedVolume_ = v;
-  if (voiceChannel_ >= 0) Mix_Volume(voiceChannel_, ToMixVolume(v));
-  for (const OneShot& shot : oneShots_) Mix_Volume(shot.channel, ToMixVolume(v * shot.volumeScale));
+  if (voiceChannel_ >= 0) mixer_->library().Volume(voiceChannel_, ToMixVolume(v));
+  for (const OneShot& shot : oneShots_)
+    mixer_->library().Volume(shot.channel, ToMixVolume(v * shot.volumeScale));
 }
 
 // `loop` is read at the clip's end: a device channel started to repeat is told to halt at the end
@@ -408,10 +450,10 @@ void MixerAudioSource::FollowLoopFlag() {
   if (!voiceOnDevice_ || !deviceLooping_) return;
   if (!loop && !deviceExpiring_) {
     const double left = std::max(voiceSeconds_ - position_, 0.001);
-    Mix_ExpireChannel(voiceChannel_, static_cast<int>(std::ceil(left * 1000.0)));
+    mixer_->library().ExpireChannel(voiceChannel_, static_cast<int>(std::ceil(left * 1000.0)));
     deviceExpiring_ = true;
   } else if (loop && deviceExpiring_) {
-    Mix_ExpireChannel(voiceChannel_, -1);
+    mixer_->library().ExpireChannel(voiceChannel_, -1);
     deviceExpiring_ = false;
   }
 }

@@ -2,6 +2,7 @@
 // source component that plays them on the mixer's channels.
 //
 // [x] one output device, 44100 Hz stereo, opened once; without a device everything runs silent
+// [x] SDL2_mixer loaded when the device opens, and unloaded again when none opens
 // [x] clips held by name as 16-bit mono PCM, converted to the device format the first time played
 //     (then only the converted copy is kept, at its exact size)
 // [x] a source: one channel for its voice, up to kMaxOneShots more for overlapping one-shots
@@ -27,12 +28,13 @@ struct Mix_Chunk;
 namespace rotunda {
 
 class MixerAudioSource;
+class MixerLibrary;
 
 // --- AudioMixer -------------------------------------------------------------------------------
 // Opens the SDL audio subsystem and SDL2_mixer on construction and closes both on destruction.
 // SDL2_mixer's channels are process-wide, so only one mixer is open at a time: a second one, or
-// one without an output device (SDL_AUDIODRIVER=dummy gives a silent device for headless runs),
-// runs silent and says so once in the log. Main thread only.
+// one without an output device (SDL_AUDIODRIVER=dummy gives a silent device for headless runs)
+// or without SDL2_mixer, runs silent and says so once in the log. Main thread only.
 class AudioMixer {
  public:
   static constexpr int kFrequency = 44100;    // Hz, the output rate asked of the device
@@ -61,8 +63,11 @@ class AudioMixer {
   // The clip's length in seconds; 0 for an unknown name.
   double ClipSeconds(std::string_view name) const;
 
-  // For a mixer made Later: opens the device (once; later calls do nothing).
+  // For a mixer made Later: loads SDL2_mixer and opens the device (once; later calls do
+  // nothing). When no device opens the library is unloaded again. `soname` is the library to
+  // load in place of SDL2_mixer's (for tests).
   void Open();
+  void Open(const char* soname);
   // False when no device was opened: the sources then keep their state without sound.
   bool open() const { return open_; }
 
@@ -75,6 +80,8 @@ class AudioMixer {
   int AcquireChannel();
   void ReleaseChannel(int channel);  // halts it first; -1 is ignored
   int channelsAllocated() const { return channelsAllocated_; }
+  // SDL2_mixer's functions; only while open().
+  const MixerLibrary& library() const;
   // Each source while it lives, so that a device opened Later can sound what already plays.
   void AddSource(MixerAudioSource* source);
   void RemoveSource(MixerAudioSource* source);
@@ -87,11 +94,12 @@ class AudioMixer {
     std::vector<std::uint8_t> converted;  // in the device format, exactly; empty until played
     Mix_Chunk* chunk = nullptr;           // owned; points into `converted`
   };
-  void OpenDevice();
+  void OpenDevice(const char* soname);
   void Convert(Clip& clip);
   void FreeChunk(Clip& clip);
 
-  Log& log_;  // not owned
+  Log& log_;                           // not owned
+  std::unique_ptr<MixerLibrary> mix_;  // loaded while open; to the closing thread at the end
   bool open_ = false;
   bool pending_ = false;  // made Later and not opened yet: clips keep their samples
   int channelsAllocated_ = 0;

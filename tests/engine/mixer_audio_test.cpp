@@ -4,16 +4,19 @@
 #include "engine/mixer_audio.h"
 
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/mixer_library.h"
 #include "support/recorder.h"
 #include "support/recording_log.h"
 
@@ -30,8 +33,13 @@ std::vector<std::int16_t> Tone(double seconds) {
 }
 
 // SDL's silent device, unless the run asks for another: tests never sound on the speakers.
+// libgomp, which SDL2_mixer's synthesiser brings, leaves an allocation of its start-up behind each
+// time SDL2_mixer is unloaded, and the leak checker would report it: in tests it loads once.
 struct DummyAudio {
-  DummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+  DummyAudio() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
+  }
 };
 
 struct Fixture {
@@ -284,7 +292,7 @@ TEST(AudioMixer, ConvertsAClipOnceToExactlyItsLengthOnTheDevice) {
   if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
   int frequency = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&frequency, &format, &channels);
+  mixer.library().QuerySpec(&frequency, &format, &channels);
   const int frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * channels;
   struct Case {
     const char* name;
@@ -323,6 +331,90 @@ TEST(AudioMixer, ConvertsAClipOnceToExactlyItsLengthOnTheDevice) {
       for (int ch = 0; ch < channels; ++ch)
         ASSERT_LE(std::abs(out[i * channels + ch] - samples[i]), 1) << "frame " << i;
   }
+}
+
+// Without SDL2_mixer, or with a library that lacks its functions, the mixer is the mixer without
+// a device: silent, the sources' rules unchanged, and the log names the library and what failed.
+TEST(AudioMixer, WithoutItsLibraryPlaysSilentlyAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* soname;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no such library", "libSDL2_mixer-none.so.0", "cannot load libSDL2_mixer-none.so.0"},
+      {"a library without the mixer's functions", "libSDL2-2.0.so.0",
+       "libSDL2-2.0.so.0 has no Mix_OpenAudio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DummyAudio dummyAudio;
+    RecordingLog log;
+    AudioMixer mixer(log, AudioMixer::Later{});
+    mixer.AddClip("tone", Tone(1.0), 44100);
+    Scene scene{Services{&log}};
+    auto* source = scene.CreateObject("Music")->AddComponent<MixerAudioSource>(&mixer);
+    source->clip = {"tone"};
+    scene.Load();
+    mixer.Open(c.soname);
+    EXPECT_FALSE(mixer.open());
+    EXPECT_TRUE(log.Contains(c.why)) << (log.lines.empty() ? "" : log.lines.back());
+    EXPECT_TRUE(log.Contains("playing silently"));
+    source->Play();
+    source->PlayOneShot({"tone"}, 1.0f);
+    for (int i = 0; i < 10; ++i) test::RunFrame(scene, 0.05f);
+    EXPECT_EQ(source->voiceState(), State::Playing);
+    EXPECT_NEAR(source->voicePosition(), 0.5, 1e-6);
+    EXPECT_FALSE(source->voiceAudible());
+    EXPECT_EQ(mixer.Chunk("tone"), nullptr);
+  }
+}
+
+// Whether the process has a library mapped whose file name holds `name`.
+bool Mapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// A session whose device does not open keeps SDL2_mixer and the synthesiser it brings no longer;
+// a mixer made after it loads them again and opens. (GLib's and PulseAudio's client libraries,
+// and what they need, are built never to unload and stay.) The disk driver, told to write where
+// it cannot, fails to open.
+TEST(AudioMixer, AFailedDeviceOpenUnloadsTheLibrary) {
+  const char* const driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string kept = driver ? driver : "";
+  const auto restore = [&] {
+    if (driver)
+      setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  };
+  RecordingLog log;
+  {
+    // One that opened and closed first: its library goes only once its close has finished.
+    DummyAudio dummyAudio;
+    AudioMixer opened(log);
+  }
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/nonexistent/folder/sound.raw", 1);
+  {
+    AudioMixer failed(log);
+    restore();
+    EXPECT_FALSE(failed.open());
+    EXPECT_TRUE(log.Contains("no output device")) << (log.lines.empty() ? "" : log.lines.back());
+    EXPECT_FALSE(Mapped("libSDL2_mixer"));
+    EXPECT_FALSE(Mapped("libfluidsynth"));
+  }
+  DummyAudio dummyAudio;
+  AudioMixer mixer(log);
+  if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  EXPECT_TRUE(Mapped("libSDL2_mixer"));
+  mixer.AddClip("tone", Tone(0.1), 44100);
+  EXPECT_NE(mixer.Chunk("tone"), nullptr);
 }
 
 }  // namespace
