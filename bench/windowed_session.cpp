@@ -27,22 +27,30 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kQuitGrace = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
 
 // The game's peak resident memory so far, in KiB: VmHWM of the memory it has had since its exec.
-// Not ru_maxrss: the forked child held this process's pages until its exec, and the kernel keeps
+// Not ru_maxrss: the forked child holds this process's pages until its exec, and the kernel keeps
 // that in the child's maximum, so after the in-process benchmarks the figure would be this
-// suite's size rather than the game's.
-long PeakKibSinceExec(pid_t pid) {
+// suite's size rather than the game's. For the same reason a reading before the exec (the child
+// still has this program's name) counts nothing.
+long PeakKibSinceExec(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  bool exec = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("Name:", 0) == 0) {
+      const std::size_t at = line.find_first_not_of(" \t", 5);
+      exec = at != std::string::npos && line.compare(at, std::string::npos, name) == 0;
+    }
+    if (exec && line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
   return 0;
 }
 
 // Waits for `pid` until `deadline`, reading its peak memory meanwhile; true when it ended (status
 // and usage filled).
-bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status, rusage& usage, long& peakKib) {
+bool WaitUntil(pid_t pid, const std::string& name, Clock::time_point deadline, int& status,
+               rusage& usage, long& peakKib) {
   for (;;) {
-    peakKib = std::max(peakKib, PeakKibSinceExec(pid));
+    peakKib = std::max(peakKib, PeakKibSinceExec(pid, name));
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) return true;
     if (Clock::now() >= deadline) return false;
@@ -116,14 +124,16 @@ WindowedSessionResult RunWindowedSession(const fs::path& program, double seconds
   long peakKib = 0;
   const auto planned =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  if (WaitUntil(pid, start + planned, status, usage, peakKib)) {
+  // The kernel's name for the process: its file name, cut to 15 characters.
+  const std::string name = program.filename().string().substr(0, 15);
+  if (WaitUntil(pid, name, start + planned, status, usage, peakKib)) {
     result.error = "the game ended after " +
                    std::to_string(std::chrono::duration<double>(Clock::now() - start).count()) +
                    " s with " + StatusText(status) + "; its last lines:" + LastLines(output, 8);
   } else {
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     kill(pid, SIGTERM);
-    if (!WaitUntil(pid, Clock::now() + kQuitGrace, status, usage, peakKib)) {
+    if (!WaitUntil(pid, name, Clock::now() + kQuitGrace, status, usage, peakKib)) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       result.error = "the game did not quit within 10 s of SIGTERM and was killed";
