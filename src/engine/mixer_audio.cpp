@@ -79,7 +79,11 @@ void AudioMixer::Open(const char* soname) {
   pending_ = false;
   OpenDevice(soname);
   for (auto& [name, clip] : clips_) {
-    if (!open_) clip.samples = {};  // never played: only the lengths are read
+    if (!open_) {
+      clip.samples = {};  // never played: only the lengths are read
+      clip.read = nullptr;
+    }
+    if (open_ && clip.read) ReadSamples(clip);
     if (open_ && !clip.chunk && clip.frames > 0) Convert(clip);
   }
   if (open_)
@@ -165,6 +169,7 @@ AudioMixer::~AudioMixer() {
 void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples, int sampleRate) {
   Clip& clip = clips_[std::move(name)];
   FreeChunk(clip);
+  clip.read = nullptr;
   clip.frames = monoSamples.size();
   clip.sampleRate = std::max(sampleRate, 1);
   // A mixer without a device never plays: only the length is read (the clips are megabytes).
@@ -173,6 +178,28 @@ void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples
   // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
   // which inside a frame is a visible hitch (the music starting with the first run, say).
   if (open_ && clip.frames > 0) Convert(clip);
+}
+
+void AudioMixer::AddClip(std::string name, std::size_t frames, int sampleRate, ClipReader read) {
+  Clip& clip = clips_[std::move(name)];
+  FreeChunk(clip);
+  clip.samples = {};
+  clip.frames = frames;
+  clip.sampleRate = std::max(sampleRate, 1);
+  clip.read = nullptr;
+  if (!open_ && !pending_) return;
+  clip.read = std::move(read);
+  if (open_) {
+    ReadSamples(clip);
+    if (clip.frames > 0) Convert(clip);
+  }
+}
+
+// The length comes from what was read: a file rewritten since its length was taken plays whole.
+void AudioMixer::ReadSamples(Clip& clip) {
+  const ClipReader read = std::exchange(clip.read, nullptr);
+  clip.samples = read ? read() : std::vector<std::int16_t>{};
+  clip.frames = clip.samples.size();
 }
 
 bool AudioMixer::HasClip(std::string_view name) const { return clips_.find(name) != clips_.end(); }

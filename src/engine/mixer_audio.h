@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ class AudioMixer {
   // Holds a clip under `name`, replacing one of the same name (a replaced clip that is playing
   // stops). `sampleRate` in Hz; samples are mono.
   void AddClip(std::string name, std::vector<std::int16_t> monoSamples, int sampleRate);
+  // The same for a clip `frames` long whose samples `read` gives when they are needed: when the
+  // device of a mixer made Later opens, or now for an open one; never without a device. The
+  // game's clips are megabytes that the first frame does not play.
+  using ClipReader = std::function<std::vector<std::int16_t>()>;
+  void AddClip(std::string name, std::size_t frames, int sampleRate, ClipReader read);
   bool HasClip(std::string_view name) const;
   // The clip's length in seconds; 0 for an unknown name.
   double ClipSeconds(std::string_view name) const;
@@ -89,6 +95,7 @@ class AudioMixer {
  private:
   struct Clip {
     std::vector<std::int16_t> samples;    // mono; freed once converted
+    ClipReader read;                      // the samples not read yet; null once read
     std::size_t frames = 0;               // the clip's length in samples, kept past `samples`
     int sampleRate = 0;                   // Hz
     std::vector<std::uint8_t> converted;  // in the device format, exactly; empty until played
@@ -96,6 +103,7 @@ class AudioMixer {
   };
   void OpenDevice(const char* soname);
   void Convert(Clip& clip);
+  void ReadSamples(Clip& clip);
   void FreeChunk(Clip& clip);
 
   Log& log_;                           // not owned

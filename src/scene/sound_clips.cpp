@@ -681,16 +681,19 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name) {
                               "' is unknown; expected one of " + known);
 }
 
-// Each clip on a thread of its own: the two tunes take most of the time, so start-up waits for
-// about the longer tune rather than for all of them. Where no thread can start (a browser page),
-// the clips are made one after the other on this thread. The mixer is given them on this thread.
+// A clip the build wrote is handed over by its length only, and read when the sound device opens
+// (never, without one): the first frame waits for none of the 2.8 MB. Any other clip is made now,
+// each on a thread of its own: the two tunes take most of the time, so start-up waits for about the
+// longer tune rather than for all of them. Where no thread can start (a browser page), they are
+// made one after the other on this thread. The mixer is given them on this thread.
 void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log) {
   std::vector<std::vector<std::int16_t>> clips(kClips.size());
+  std::vector<std::optional<std::size_t>> built(kClips.size());
   std::vector<std::thread> makers;
   std::string missing;
   for (std::size_t i = 0; i < kClips.size(); ++i) {
-    clips[i] = ReadWav(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
-    if (!clips[i].empty()) continue;
+    built[i] = WavFrames(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
+    if (built[i]) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(kClips[i].name);
     auto make = [&clips, i] { clips[i] = kClips[i].make(); };
     try {
@@ -709,15 +712,30 @@ void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Lo
     log.Warning("sound clips not found in " + builtClips.string() + " (" + missing +
                 "); synthesising them now. The build writes them with rotunda-clips.");
   }
-  for (std::size_t i = 0; i < kClips.size(); ++i)
-    mixer.AddClip(kClips[i].name, std::move(clips[i]), kClipSampleRate);
+  for (std::size_t i = 0; i < kClips.size(); ++i) {
+    const ClipMaker& clip = kClips[i];
+    if (!built[i]) {
+      mixer.AddClip(clip.name, std::move(clips[i]), kClipSampleRate);
+      continue;
+    }
+    // A file gone or spoilt by the time the device opens is made instead: the same clip.
+    const std::filesystem::path file = builtClips / (std::string(clip.name) + ".wav");
+    mixer.AddClip(clip.name, *built[i], kClipSampleRate, [file, &clip] {
+      std::vector<std::int16_t> samples = ReadWav(file, kClipSampleRate);
+      return samples.empty() ? clip.make() : samples;
+    });
+  }
 }
 
-std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
+namespace {
+
+// The data chunk's size in bytes when `in` holds a whole file WriteWav wrote at `sampleRate`; `in`
+// is left at the first sample.
+std::optional<std::uint32_t> WavDataBytes(std::ifstream& in, const std::filesystem::path& file,
+                                          int sampleRate) {
+  if (!in) return std::nullopt;
   unsigned char header[44];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
   auto word = [&](int at, int bytes) {
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | header[at + i];
@@ -728,14 +746,23 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleR
                     word(20, 2) == 1 && word(22, 2) == 1 &&
                     word(24, 4) == static_cast<std::uint32_t>(sampleRate) && word(34, 2) == 16 &&
                     std::memcmp(header + 36, "data", 4) == 0;
-  if (!ours) return {};
-  // One read of the whole data chunk straight into the samples, no second copy of the bytes; the
-  // file is little-endian, so only a big-endian machine swaps them after.
+  if (!ours) return std::nullopt;
   const std::uint32_t dataBytes = word(40, 4);
   std::error_code error;
   const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
-  if (error || dataBytes > fileBytes - sizeof header) return {};  // cut short, or a bad header
-  std::vector<std::int16_t> samples(dataBytes / 2);
+  if (error || dataBytes > fileBytes - sizeof header) return std::nullopt;  // cut short, or bad
+  return dataBytes;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate) {
+  std::ifstream in(file, std::ios::binary);
+  const std::optional<std::uint32_t> dataBytes = WavDataBytes(in, file, sampleRate);
+  if (!dataBytes) return {};
+  // One read of the whole data chunk straight into the samples, no second copy of the bytes; the
+  // file is little-endian, so only a big-endian machine swaps them after.
+  std::vector<std::int16_t> samples(*dataBytes / 2);
   if (!in.read(reinterpret_cast<char*>(samples.data()),
                static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t))))
     return {};
@@ -744,6 +771,13 @@ std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleR
       s = static_cast<std::int16_t>(static_cast<std::uint16_t>(s) >> 8 |
                                     static_cast<std::uint16_t>(s) << 8);
   return samples;
+}
+
+std::optional<std::size_t> WavFrames(const std::filesystem::path& file, int sampleRate) {
+  std::ifstream in(file, std::ios::binary);
+  const std::optional<std::uint32_t> dataBytes = WavDataBytes(in, file, sampleRate);
+  if (!dataBytes) return std::nullopt;
+  return *dataBytes / 2;
 }
 
 bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,10 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name);
 
 class Log;
 
-// Hands every clip to the mixer under its name (2.8 MB of samples): read from `builtClips`, where
-// the build wrote them, or, for any not found there, synthesised now (in parallel where threads
-// can start), with a log line saying so (a warning when the folder is there but lacks some).
+// Hands every clip to the mixer under its name (2.8 MB of samples): from `builtClips`, where the
+// build wrote them (read when the device opens), or, for any not found there, synthesised now (in
+// parallel where threads can start), with a log line saying so (a warning when the folder is there
+// but lacks some).
 void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log);
 
 // A 16-bit mono PCM WAV file; false when the file cannot be written.
@@ -41,5 +43,7 @@ bool WriteWav(const std::filesystem::path& file, const std::vector<std::int16_t>
               int sampleRate);
 // Reads a file WriteWav wrote at `sampleRate`; empty when it is missing or of another kind.
 std::vector<std::int16_t> ReadWav(const std::filesystem::path& file, int sampleRate);
+// How many samples ReadWav would give, from the header alone; nothing where it would give none.
+std::optional<std::size_t> WavFrames(const std::filesystem::path& file, int sampleRate);
 
 }  // namespace rotunda

@@ -383,6 +383,45 @@ bool Mapped(const std::string& name) {
 // a mixer made after it loads them again and opens. (GLib's and PulseAudio's client libraries,
 // and what they need, are built never to unload and stay.) The disk driver, told to write where
 // it cannot, fails to open.
+TEST(AudioMixer, AClipReadLaterIsReadWhenTheDeviceOpensAndNeverWithoutOne) {
+  RecordingLog log;
+  int reads = 0;
+  const auto reader = [&reads] {
+    ++reads;
+    return Tone(1.0);
+  };
+  {
+    // Without a device: SDL's disk driver, writing into a folder that is not there.
+    const char* const driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent/folder/sound.raw", 1);
+    AudioMixer mixer(log, AudioMixer::Later{});
+    mixer.AddClip("tone", 44100, 44100, reader);
+    mixer.Open();
+    if (driver)
+      setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    EXPECT_FALSE(mixer.open());
+    EXPECT_EQ(reads, 0);
+    EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 1.0) << "the length is known all the same";
+  }
+  DummyAudio dummyAudio;
+  AudioMixer mixer(log, AudioMixer::Later{});
+  mixer.AddClip("tone", 44100, 44100, reader);
+  EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 1.0);
+  EXPECT_EQ(reads, 0) << "not before the device opens";
+  mixer.Open();
+  if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  EXPECT_EQ(reads, 1);
+  EXPECT_NE(mixer.Chunk("tone"), nullptr);
+  mixer.AddClip("again", 44100, 44100, reader);
+  EXPECT_EQ(reads, 2) << "an open mixer reads it at once";
+  EXPECT_NE(mixer.Chunk("again"), nullptr);
+}
+
 TEST(AudioMixer, AFailedDeviceOpenUnloadsTheLibrary) {
   const char* const driver = std::getenv("SDL_AUDIODRIVER");
   const std::string kept = driver ? driver : "";

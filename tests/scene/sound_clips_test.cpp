@@ -201,6 +201,7 @@ TEST(ReadWav, ReadsWhatWriteWavWroteAndRefusesAFileCutShort) {
   const Pcm samples{0, 1000, -2, 32767, -32768, 258};
   ASSERT_TRUE(WriteWav(folder / "x.wav", samples, kClipSampleRate));
   EXPECT_EQ(ReadWav(folder / "x.wav", kClipSampleRate), samples);
+  EXPECT_EQ(WavFrames(folder / "x.wav", kClipSampleRate), samples.size()) << "from the header";
 
   const auto bytes = ReadAll(folder / "x.wav");
   struct Case {
@@ -218,6 +219,7 @@ TEST(ReadWav, ReadsWhatWriteWavWroteAndRefusesAFileCutShort) {
     std::ofstream(folder / "cut.wav", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(c.keep));
     EXPECT_TRUE(ReadWav(folder / "cut.wav", kClipSampleRate).empty());
+    EXPECT_FALSE(WavFrames(folder / "cut.wav", kClipSampleRate));
   }
 }
 
