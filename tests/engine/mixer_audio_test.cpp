@@ -384,6 +384,7 @@ bool Mapped(const std::string& name) {
 // and what they need, are built never to unload and stay.) The disk driver, told to write where
 // it cannot, fails to open.
 TEST(AudioMixer, AClipReadLaterIsReadWhenTheDeviceOpensAndNeverWithoutOne) {
+  DummyAudio dummyAudio;  // first: the failed open below unloads SDL2_mixer's chain
   RecordingLog log;
   int reads = 0;
   const auto reader = [&reads] {
@@ -408,7 +409,6 @@ TEST(AudioMixer, AClipReadLaterIsReadWhenTheDeviceOpensAndNeverWithoutOne) {
     EXPECT_EQ(reads, 0);
     EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 1.0) << "the length is known all the same";
   }
-  DummyAudio dummyAudio;
   AudioMixer mixer(log, AudioMixer::Later{});
   mixer.AddClip("tone", 44100, 44100, reader);
   EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 1.0);
