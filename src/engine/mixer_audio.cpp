@@ -80,11 +80,11 @@ void AudioMixer::Open(const char* soname) {
   OpenDevice(soname);
   for (auto& [name, clip] : clips_) {
     if (!open_) {
-      clip.samples = {};  // never played: only the lengths are read
-      clip.read = nullptr;
+      clip.read = nullptr;  // never played: only the lengths are kept
+      continue;
     }
-    if (open_ && clip.read) ReadSamples(clip);
-    if (open_ && !clip.chunk && clip.frames > 0) Convert(clip);
+    if (clip.read) ReadSamples(clip);
+    if (!clip.chunk && clip.frames > 0) Convert(clip);
   }
   if (open_)
     for (MixerAudioSource* source : sources_) source->DeviceOpened();
@@ -167,17 +167,9 @@ AudioMixer::~AudioMixer() {
 }
 
 void AudioMixer::AddClip(std::string name, std::vector<std::int16_t> monoSamples, int sampleRate) {
-  Clip& clip = clips_[std::move(name)];
-  FreeChunk(clip);
-  clip.read = nullptr;
-  clip.frames = monoSamples.size();
-  clip.sampleRate = std::max(sampleRate, 1);
-  // A mixer without a device never plays: only the length is read (the clips are megabytes).
-  if (!open_ && !pending_) return;
-  clip.samples = std::move(monoSamples);
-  // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
-  // which inside a frame is a visible hitch (the music starting with the first run, say).
-  if (open_ && clip.frames > 0) Convert(clip);
+  const std::size_t frames = monoSamples.size();
+  AddClip(std::move(name), frames, sampleRate,
+          [samples = std::move(monoSamples)]() mutable { return std::move(samples); });
 }
 
 void AudioMixer::AddClip(std::string name, std::size_t frames, int sampleRate, ClipReader read) {
@@ -187,8 +179,11 @@ void AudioMixer::AddClip(std::string name, std::size_t frames, int sampleRate, C
   clip.frames = frames;
   clip.sampleRate = std::max(sampleRate, 1);
   clip.read = nullptr;
+  // A mixer without a device never plays: only the length is kept (the clips are megabytes).
   if (!open_ && !pending_) return;
   clip.read = std::move(read);
+  // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
+  // which inside a frame is a visible hitch (the music starting with the first run, say).
   if (open_) {
     ReadSamples(clip);
     if (clip.frames > 0) Convert(clip);

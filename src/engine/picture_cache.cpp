@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 constexpr char kMagic[4] = {'R', 'P', 'C', '1'};
 constexpr std::size_t kHeaderBytes = 12;  // magic, width, height (little-endian int32)
 
+// A whole kept file: the header and the pixels, nothing more.
+std::size_t FileBytes(int width, int height) {
+  return kHeaderBytes +
+         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+}
+
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -97,8 +103,7 @@ PictureCache::Kept::~Kept() {
 std::optional<PictureCache::Kept> PictureCache::Load(const std::string& name, int width,
                                                      int height) const {
   if (!usable_ || width <= 0 || height <= 0) return std::nullopt;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const std::size_t bytes = kHeaderBytes + count * sizeof(std::uint32_t);
+  const std::size_t bytes = FileBytes(width, height);
   const int fd = open(FileOf(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};
@@ -116,7 +121,8 @@ std::optional<PictureCache::Kept> PictureCache::Load(const std::string& name, in
   if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || w != width || h != height)
     return std::nullopt;
   // The header is 12 bytes, so the pixels after it are 4-byte aligned in the page-aligned mapping.
-  kept.pixels_ = {reinterpret_cast<const std::uint32_t*>(header + kHeaderBytes), count};
+  kept.pixels_ = {reinterpret_cast<const std::uint32_t*>(header + kHeaderBytes),
+                  static_cast<std::size_t>(width) * static_cast<std::size_t>(height)};
   return kept;
 }
 
@@ -124,9 +130,7 @@ bool PictureCache::Holds(const std::string& name, int width, int height) const {
   if (!usable_ || width <= 0 || height <= 0) return false;
   struct stat info {};
   return stat(FileOf(name).c_str(), &info) == 0 &&
-         static_cast<std::size_t>(info.st_size) ==
-             kHeaderBytes + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                sizeof(std::uint32_t);
+         static_cast<std::size_t>(info.st_size) == FileBytes(width, height);
 }
 
 void PictureCache::Store(const std::string& name, int width, int height,

@@ -688,11 +688,13 @@ std::vector<std::int16_t> SynthesiseClip(std::string_view name) {
 // made one after the other on this thread. The mixer is given them on this thread.
 void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Log& log) {
   std::vector<std::vector<std::int16_t>> clips(kClips.size());
+  std::vector<std::filesystem::path> files(kClips.size());
   std::vector<std::optional<std::size_t>> built(kClips.size());
   std::vector<std::thread> makers;
   std::string missing;
   for (std::size_t i = 0; i < kClips.size(); ++i) {
-    built[i] = WavFrames(builtClips / (std::string(kClips[i].name) + ".wav"), kClipSampleRate);
+    files[i] = builtClips / (std::string(kClips[i].name) + ".wav");
+    built[i] = WavFrames(files[i], kClipSampleRate);
     if (built[i]) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(kClips[i].name);
     auto make = [&clips, i] { clips[i] = kClips[i].make(); };
@@ -719,8 +721,7 @@ void AddGameClips(AudioMixer& mixer, const std::filesystem::path& builtClips, Lo
       continue;
     }
     // A file gone or spoilt by the time the device opens is made instead: the same clip.
-    const std::filesystem::path file = builtClips / (std::string(clip.name) + ".wav");
-    mixer.AddClip(clip.name, *built[i], kClipSampleRate, [file, &clip] {
+    mixer.AddClip(clip.name, *built[i], kClipSampleRate, [file = files[i], &clip] {
       std::vector<std::int16_t> samples = ReadWav(file, kClipSampleRate);
       return samples.empty() ? clip.make() : samples;
     });
