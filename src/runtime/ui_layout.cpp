@@ -2,53 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "runtime/drawing.h"
 
 namespace rotunda {
 namespace {
 
-// canvas = p * scale + offset, per axis (widgets neither turn nor shear).
-struct Mapping {
-  Vec2 scale{1.0f, 1.0f};
-  Vec2 offset;
-
-  Vec2 Apply(Vec2 p) const { return {p.x * scale.x + offset.x, p.y * scale.y + offset.y}; }
-};
-
-// A rectangle laid out in its parent's unscaled space, and the mapping from that space to the
-// canvas. Children lay out in the unscaled rectangle, so a scaled parent scales its subtree.
-struct Frame {
-  Rect rect{0.0f, 0.0f, kCanvasSize.x, kCanvasSize.y};
-  Mapping toCanvas;
-};
-
-Frame PlaceIn(const Frame& parent, const RectTransform& rt, const SceneObject& object) {
-  const Rect& r = parent.rect;
-  const float minX = r.x + rt.anchorMin.x * r.width, maxX = r.x + rt.anchorMax.x * r.width;
-  const float minY = r.y + rt.anchorMin.y * r.height, maxY = r.y + rt.anchorMax.y * r.height;
-  const Vec2 size{maxX - minX + rt.sizeDelta.x, maxY - minY + rt.sizeDelta.y};
-  // anchoredPosition places the pivot relative to the anchors' point at the pivot's fraction.
-  const Vec2 pivotAt{minX + (maxX - minX) * rt.pivot.x + rt.anchoredPosition.x,
-                     minY + (maxY - minY) * rt.pivot.y + rt.anchoredPosition.y};
-
-  Frame frame;
-  frame.rect = {pivotAt.x - rt.pivot.x * size.x, pivotAt.y - rt.pivot.y * size.y, size.x, size.y};
-  // Own scale about the pivot, then the local position, then the parent's mapping.
-  const Vec3 s = object.localScale();
-  const Vec3 p = object.localPosition();
-  const Mapping own{{s.x, s.y}, {pivotAt.x * (1.0f - s.x) + p.x, pivotAt.y * (1.0f - s.y) + p.y}};
-  const Mapping& up = parent.toCanvas;
-  frame.toCanvas = {
-      {own.scale.x * up.scale.x, own.scale.y * up.scale.y},
-      {own.offset.x * up.scale.x + up.offset.x, own.offset.y * up.scale.y + up.offset.y}};
-  return frame;
+Vec2 Apply(const LayoutFrame& frame, Vec2 p) {
+  return {p.x * frame.scale.x + frame.offset.x, p.y * frame.scale.y + frame.offset.y};
 }
 
-Frame FrameOf(const SceneObject& object) {
-  if (object.GetComponent<Canvas>()) return Frame{};
+LayoutFrame FrameOf(const SceneObject& object) {
+  if (object.GetComponent<Canvas>()) return LayoutFrame{};
   // Without a canvas above, the root stands in for it.
-  const Frame parent = object.parent() ? FrameOf(*object.parent()) : Frame{};
+  const LayoutFrame parent = object.parent() ? FrameOf(*object.parent()) : LayoutFrame{};
   const auto* rt = object.GetComponent<RectTransform>();
   return rt ? PlaceIn(parent, *rt, object) : parent;
 }
@@ -79,21 +47,43 @@ void CollectWidgets(const SceneObject& object, std::vector<const SceneObject*>& 
 
 }  // namespace
 
+LayoutFrame PlaceIn(const LayoutFrame& parent, const RectTransform& rt, const SceneObject& object) {
+  const Rect& r = parent.rect;
+  const float minX = r.x + rt.anchorMin.x * r.width, maxX = r.x + rt.anchorMax.x * r.width;
+  const float minY = r.y + rt.anchorMin.y * r.height, maxY = r.y + rt.anchorMax.y * r.height;
+  const Vec2 size{maxX - minX + rt.sizeDelta.x, maxY - minY + rt.sizeDelta.y};
+  // anchoredPosition places the pivot relative to the anchors' point at the pivot's fraction.
+  const Vec2 pivotAt{minX + (maxX - minX) * rt.pivot.x + rt.anchoredPosition.x,
+                     minY + (maxY - minY) * rt.pivot.y + rt.anchoredPosition.y};
+
+  LayoutFrame frame;
+  frame.rect = {pivotAt.x - rt.pivot.x * size.x, pivotAt.y - rt.pivot.y * size.y, size.x, size.y};
+  // Own scale about the pivot, then the local position, then the parent's mapping.
+  const Vec3 s = object.localScale();
+  const Vec3 p = object.localPosition();
+  const Vec2 ownScale{s.x, s.y};
+  const Vec2 ownOffset{pivotAt.x * (1.0f - s.x) + p.x, pivotAt.y * (1.0f - s.y) + p.y};
+  frame.scale = {ownScale.x * parent.scale.x, ownScale.y * parent.scale.y};
+  frame.offset = {ownOffset.x * parent.scale.x + parent.offset.x,
+                  ownOffset.y * parent.scale.y + parent.offset.y};
+  return frame;
+}
+
+Rect CanvasRectOf(const LayoutFrame& frame) {
+  const Vec2 a = Apply(frame, {frame.rect.x, frame.rect.y});
+  const Vec2 b = Apply(frame, {frame.rect.x + frame.rect.width, frame.rect.y + frame.rect.height});
+  // A negative scale mirrors the rectangle; it still covers the same span.
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
 const Overlay* OpenOverlayAt(const SceneObject& object) {
   const auto* overlay = object.GetComponent<Overlay>();
   return overlay && overlay->isActiveAndEnabled() ? overlay : nullptr;
 }
 
-Rect LayoutRect(const SceneObject& widget) {
-  const Frame frame = FrameOf(widget);
-  const Vec2 a = frame.toCanvas.Apply({frame.rect.x, frame.rect.y});
-  const Vec2 b =
-      frame.toCanvas.Apply({frame.rect.x + frame.rect.width, frame.rect.y + frame.rect.height});
-  // A negative scale mirrors the rectangle; it still covers the same span.
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-}
+Rect LayoutRect(const SceneObject& widget) { return CanvasRectOf(FrameOf(widget)); }
 
-Vec2 LayoutScale(const SceneObject& widget) { return FrameOf(widget).toCanvas.scale; }
+Vec2 LayoutScale(const SceneObject& widget) { return FrameOf(widget).scale; }
 
 const Canvas* CanvasOf(const SceneObject& object) {
   for (const SceneObject* o = &object; o; o = o->parent())
@@ -101,8 +91,16 @@ const Canvas* CanvasOf(const SceneObject& object) {
   return nullptr;
 }
 
+const Camera* MainCamera(const Scene& scene) {
+  // The scene keeps its cameras in a list by type: no walk over every component.
+  const auto isCamera = [](Component* c) { return dynamic_cast<Camera*>(c) != nullptr; };
+  for (Component* c : scene.OfType(typeid(Camera), isCamera))
+    if (c->isActiveAndEnabled()) return static_cast<const Camera*>(c);
+  return nullptr;
+}
+
 float CameraDistance(const Scene& scene) {
-  const auto* camera = scene.FindObjectOfType<Camera>();
+  const Camera* camera = MainCamera(scene);
   return camera ? camera->distanceToWorld : Camera{}.distanceToWorld;
 }
 

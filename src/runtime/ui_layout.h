@@ -15,6 +15,8 @@
 
 namespace rotunda {
 
+class Camera;
+
 // The logical canvas: 720 x 1280 pixels, origin bottom-left, y up.
 constexpr Vec2 kCanvasSize{720.0f, 1280.0f};
 
@@ -37,12 +39,28 @@ struct Rect {
 // the root) spans the whole canvas; an object between without a RectTransform passes its parent's
 // rectangle through.
 Rect LayoutRect(const SceneObject& widget);
+
+// One step of LayoutRect, for callers that keep the tree's RectTransforms between frames instead
+// of looking them up at every level (the presses): a rectangle laid out in its parent's unscaled
+// space, and the mapping from that space to the canvas (canvas = p * scale + offset, per axis).
+// Children lay out in the unscaled rectangle, so a scaled parent scales its subtree.
+struct LayoutFrame {
+  Rect rect{0.0f, 0.0f, kCanvasSize.x, kCanvasSize.y};  // the canvas object's (and the root's)
+  Vec2 scale{1.0f, 1.0f};
+  Vec2 offset;
+};
+// The frame of `object`, placed by its RectTransform `rt` in its parent's frame.
+LayoutFrame PlaceIn(const LayoutFrame& parent, const RectTransform& rt, const SceneObject& object);
+// The frame's rectangle in canvas pixels: LayoutRect of the widget it was placed for.
+Rect CanvasRectOf(const LayoutFrame& frame);
 // The product of the local scales from the widget up to its canvas (texts scale their glyphs).
 Vec2 LayoutScale(const SceneObject& widget);
 
 // The nearest Canvas on the object or an ancestor; null when there is none.
 const Canvas* CanvasOf(const SceneObject& object);
 
+// The active main camera (the first in scene order); null when there is none.
+const Camera* MainCamera(const Scene& scene);
 // The distance to the world of the active main camera; 10 when there is no camera.
 float CameraDistance(const Scene& scene);
 

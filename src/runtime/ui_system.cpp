@@ -1,8 +1,10 @@
 #include "runtime/ui_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/drawing.h"
 #include "runtime/frame_input.h"
 #include "runtime/scene.h"
 #include "runtime/ui.h"
@@ -11,50 +13,9 @@
 namespace rotunda {
 namespace {
 
-// The object's Button, else its Toggle, when switched on; null otherwise.
-Component* PressableOf(const SceneObject& object) {
-  if (auto* button = object.GetComponent<Button>(); button && button->isActiveAndEnabled())
-    return button;
-  if (auto* toggle = object.GetComponent<Toggle>(); toggle && toggle->isActiveAndEnabled())
-    return toggle;
-  return nullptr;
-}
-
-bool Interactable(const Component& pressable) {
-  if (const auto* button = dynamic_cast<const Button*>(&pressable)) return button->interactable;
-  return static_cast<const Toggle&>(pressable).interactable;
-}
-
-void SetPressed(Component& pressable, bool pressed) {
-  if (auto* button = dynamic_cast<Button*>(&pressable)) {
-    button->pressed = pressed;
-  } else {
-    static_cast<Toggle&>(pressable).pressed = pressed;
-  }
-}
-
-bool BlocksPointer(const SceneObject& object) {
-  const auto* image = object.GetComponent<Image>();
-  return image && image->isActiveAndEnabled() && image->raycastTarget;
-}
-
-// Whether the object catches a pointer-down at p: an interactable pressable or a raycast target
-// whose rectangle holds the point.
-bool Catches(const SceneObject& object, Vec2 p) {
-  const Component* pressable = PressableOf(object);
-  const bool catches = (pressable && Interactable(*pressable)) || BlocksPointer(object);
-  return catches && LayoutRect(object).Contains(p);
-}
-
-// The pressable that handles a press caught by `object`: its own, else the nearest ancestor's
-// within the canvas. A non-interactable one swallows the press.
-Component* HandlerOf(const SceneObject& object, const SceneObject& canvasObject) {
-  for (const SceneObject* o = &object; o; o = o->parent()) {
-    if (Component* pressable = PressableOf(*o))
-      return Interactable(*pressable) ? pressable : nullptr;
-    if (o == &canvasObject) break;
-  }
-  return nullptr;
+template <class T>
+T* Switched(T* component) {
+  return component && component->isActiveAndEnabled() ? component : nullptr;
 }
 
 bool IsAncestorOf(const SceneObject& ancestor, const SceneObject& object) {
@@ -63,61 +24,16 @@ bool IsAncestorOf(const SceneObject& ancestor, const SceneObject& object) {
   return false;
 }
 
-ScrollArea* ScrollAreaOf(const SceneObject& object) {
-  auto* area = object.GetComponent<ScrollArea>();
-  return area && area->isActiveAndEnabled() ? area : nullptr;
-}
-
-struct Entry {
-  const SceneObject* object;
-  const SceneObject* canvas;
-};
-
-// Every widget that can take a press, bottom first: those drawn from the topmost open panel on.
-std::vector<Entry> PressableOrder(const Scene& scene) {
-  std::vector<Entry> entries;
-  std::size_t floor = 0;
-  const CanvasOrder order = CanvasesInDrawOrder(scene);
-  for (const auto* side : {&order.underWorld, &order.overWorld}) {
-    for (const Canvas* canvas : *side) {
-      for (const SceneObject* object : WidgetObjectsInDrawOrder(*canvas)) {
-        if (OpenOverlayAt(*object)) floor = entries.size();
-        entries.push_back({object, canvas->gameObject()});
-      }
-    }
-  }
-  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(floor));
-  return entries;
-}
-
-struct Hit {
-  const Entry* caught = nullptr;  // the topmost catcher under the point
-  ScrollArea* area = nullptr;     // the topmost scroll area under it, not covered by a catcher
-  bool covered = false;           // an open panel lies under everything that can take presses
-};
-
-Hit HitAt(const std::vector<Entry>& entries, Vec2 p, bool belowPanel) {
-  Hit hit;
-  hit.covered = belowPanel;
-  for (const Entry& e : entries) {
-    if (Catches(*e.object, p)) {
-      hit.caught = &e;
-      // A catcher inside the area (its cells) still lets the area drag.
-      if (hit.area && !IsAncestorOf(*hit.area->gameObject(), *e.object)) hit.area = nullptr;
-    }
-    if (ScrollArea* area = ScrollAreaOf(*e.object); area && LayoutRect(*e.object).Contains(p))
-      hit.area = area;
-  }
-  return hit;
-}
-
-bool AnyOverlayOpen(const std::vector<Entry>& entries) {
-  return !entries.empty() && OpenOverlayAt(*entries.front().object);
-}
+bool IsCanvas(Component* c) { return dynamic_cast<Canvas*>(c) != nullptr; }
 
 }  // namespace
 
 UiSystem::UiSystem(Scene& scene, FrameInput& input) : scene_(scene), input_(input) {}
+
+Component* UiSystem::held() const {
+  if (held_.button) return held_.button;
+  return held_.toggle;
+}
 
 void UiSystem::DispatchPress() {
   lastPressed_ = nullptr;
@@ -131,16 +47,16 @@ void UiSystem::DispatchPress() {
 
 void UiSystem::Down(Vec2 p) {
   ShowHeld(false);
-  held_ = nullptr;
+  held_ = {};
   dragArea_ = nullptr;
   dragging_ = false;
   lastPointer_ = p;
-  const std::vector<Entry> entries = PressableOrder(scene_);
-  const Hit hit = HitAt(entries, p, AnyOverlayOpen(entries));
-  if (hit.caught || hit.covered) input_.TakeByUi();
+  const bool covered = CurrentOrder().covered;
+  const Hit hit = HitAt(p);
+  if (hit.caught || covered) input_.TakeByUi();
   dragArea_ = hit.area;
   if (!hit.caught) return;
-  held_ = HandlerOf(*hit.caught->object, *hit.caught->canvas);
+  held_ = HandlerOf(hit.caught->node);
   ShowHeld(true);
 }
 
@@ -151,49 +67,241 @@ void UiSystem::Drag(Vec2 p) {
     // The press becomes the area's drag: its control no longer acts.
     dragging_ = true;
     ShowHeld(false);
-    held_ = nullptr;
+    held_ = {};
     lastPointer_ = input_.downPosition();  // the content follows the finger from where it went down
   }
   if (dragging_ && dragArea_ && dragArea_->isActiveAndEnabled() && p.y != lastPointer_.y)
     dragArea_->onScroll.Invoke(p.y - lastPointer_.y);
   lastPointer_ = p;
   // A held control shows pressed only while the pointer is on it.
-  if (held_) ShowHeld(OnTopAt(held_, p));
+  if (Component* control = held()) ShowHeld(OnTopAt(control, p));
 }
 
-bool UiSystem::OnTopAt(const Component* control, Vec2 p) const {
-  const std::vector<Entry> entries = PressableOrder(scene_);
-  const Hit hit = HitAt(entries, p, false);
-  return hit.caught && HandlerOf(*hit.caught->object, *hit.caught->canvas) == control;
+bool UiSystem::OnTopAt(const Component* control, Vec2 p) {
+  CurrentOrder();
+  const Hit hit = HitAt(p);
+  if (!hit.caught) return false;
+  const Pressable handler = HandlerOf(hit.caught->node);
+  return (handler.button && handler.button == control) ||
+         (handler.toggle && handler.toggle == control);
 }
 
 void UiSystem::Up(Vec2 p) {
-  Component* control = held_;
+  const Pressable control = held_;
   ShowHeld(false);
-  held_ = nullptr;
+  held_ = {};
   dragArea_ = nullptr;
   dragging_ = false;
-  if (!control || !control->isActiveAndEnabled() || !Interactable(*control)) return;
+  Component* component = control.button ? static_cast<Component*>(control.button) : control.toggle;
+  if (!component || !component->isActiveAndEnabled()) return;
+  if (!(control.button ? control.button->interactable : control.toggle->interactable)) return;
   // Released off it (slid away), or a panel opened meanwhile covers it: no press.
-  if (!OnTopAt(control, p)) return;
-  lastPressed_ = control;
-  if (auto* button = dynamic_cast<Button*>(control)) {
-    button->onClick.Invoke();
+  if (!OnTopAt(component, p)) return;
+  lastPressed_ = component;
+  if (control.button) {
+    control.button->onClick.Invoke();
   } else {
-    auto& toggle = static_cast<Toggle&>(*control);
-    toggle.SetIsOn(!toggle.isOn());
+    control.toggle->SetIsOn(!control.toggle->isOn());
   }
 }
 
 void UiSystem::Wheel(Vec2 p, float notches) {
-  const std::vector<Entry> entries = PressableOrder(scene_);
-  const Hit hit = HitAt(entries, p, false);
+  CurrentOrder();
+  const Hit hit = HitAt(p);
   // A notch away from the player shows what lies above: the content moves down.
   if (hit.area) hit.area->onScroll.Invoke(-notches * kWheelPixels);
 }
 
 void UiSystem::ShowHeld(bool pressed) {
-  if (held_) SetPressed(*held_, pressed);
+  if (held_.button) held_.button->pressed = pressed;
+  if (held_.toggle) held_.toggle->pressed = pressed;
+}
+
+// --- The kept order ---------------------------------------------------------------------------
+
+const UiSystem::Order& UiSystem::CurrentOrder() {
+  if (trees_.version != scene_.structureVersion()) MakeTrees();
+  if (!OrderStands()) MakeOrder();
+  return order_;
+}
+
+bool UiSystem::OrderStands() const {
+  // Switching anything on or off (an Overlay opening too) raises the activity version; the
+  // canvases' and the camera's fields are plain, so they are compared as they were.
+  if (order_.version != scene_.activityVersion()) return false;
+  const float distance = order_.camera ? order_.camera->distanceToWorld : CameraDistance(scene_);
+  if (distance != order_.cameraDistance) return false;
+  return std::all_of(order_.canvases.begin(), order_.canvases.end(), [](const Order::Place& c) {
+    return c.canvas->planeDistance == c.planeDistance && c.canvas->sortingOrder == c.sortingOrder;
+  });
+}
+
+void UiSystem::MakeTrees() {
+  trees_.version = scene_.structureVersion();
+  trees_.trees.clear();
+  trees_.nodes.clear();
+  for (Component* c : scene_.OfType(typeid(Canvas), IsCanvas)) {
+    if (!c->gameObject()) continue;
+    const auto root = static_cast<std::uint32_t>(trees_.nodes.size());
+    trees_.trees.push_back({static_cast<const Canvas*>(c), root});
+    trees_.nodes.push_back({.object = c->gameObject()});
+  }
+  order_.version.reset();
+}
+
+void UiSystem::Classify(std::uint32_t index) {
+  Node& node = trees_.nodes[index];
+  if (node.classified) return;
+  node.classified = true;
+  // The first of each kind, as GetComponent finds it.
+  for (const auto& owned : node.object->components()) {
+    Component* c = owned.get();
+    if (!node.canvas) node.canvas = dynamic_cast<const Canvas*>(c) != nullptr;
+    if (!node.rect) node.rect = dynamic_cast<const RectTransform*>(c);
+    if (!node.overlay) node.overlay = dynamic_cast<const Overlay*>(c);
+    if (!node.button) node.button = dynamic_cast<Button*>(c);
+    if (!node.toggle) node.toggle = dynamic_cast<Toggle*>(c);
+    if (!node.image) node.image = dynamic_cast<const Image*>(c);
+    if (!node.area) node.area = dynamic_cast<ScrollArea*>(c);
+  }
+}
+
+void UiSystem::Expand(std::uint32_t index) {
+  if (trees_.nodes[index].expanded) return;
+  const auto first = static_cast<std::uint32_t>(trees_.nodes.size());
+  for (const SceneObject* child : trees_.nodes[index].object->children())
+    trees_.nodes.push_back({.object = child, .parent = index});
+  Node& node = trees_.nodes[index];  // after the pushes, which may move the nodes
+  node.expanded = true;
+  node.firstChild = first;
+  node.childEnd = static_cast<std::uint32_t>(trees_.nodes.size());
+}
+
+void UiSystem::MakeOrder() {
+  order_.version = scene_.activityVersion();
+  order_.camera = MainCamera(scene_);
+  order_.cameraDistance = CameraDistance(scene_);
+  order_.canvases.clear();
+  order_.entries.clear();
+  order_.covered = false;
+
+  // As CanvasesInDrawOrder: under the world, then over it, each side by sortingOrder, then scene
+  // order.
+  std::vector<const Trees::Tree*> under;
+  std::vector<const Trees::Tree*> over;
+  for (const Trees::Tree& tree : trees_.trees) {
+    if (!tree.canvas->isActiveAndEnabled()) continue;
+    order_.canvases.push_back({tree.canvas, tree.canvas->planeDistance, tree.canvas->sortingOrder});
+    (tree.canvas->planeDistance >= order_.cameraDistance ? under : over).push_back(&tree);
+  }
+  const auto bySortingOrder = [](const Trees::Tree* a, const Trees::Tree* b) {
+    return a->canvas->sortingOrder < b->canvas->sortingOrder;
+  };
+  std::stable_sort(under.begin(), under.end(), bySortingOrder);
+  std::stable_sort(over.begin(), over.end(), bySortingOrder);
+
+  for (const auto* side : {&under, &over}) {
+    for (const Trees::Tree* tree : *side) {
+      if (!tree->canvas->gameObject()->activeInHierarchy()) continue;
+      Classify(tree->root);
+      CollectWidgets(tree->root);
+    }
+  }
+}
+
+// As WidgetObjectsInDrawOrder: scene order, holding back the subtree of every open Overlay, then
+// each held-back panel's subtree in the order they opened.
+void UiSystem::CollectWidgets(std::uint32_t root) {
+  std::vector<std::uint32_t> heldBack;
+  CollectInSceneOrder(root, heldBack);
+  // Stable: panels opened by one change keep their scene order.
+  std::stable_sort(heldBack.begin(), heldBack.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return trees_.nodes[a].overlay->openedAt() < trees_.nodes[b].overlay->openedAt();
+  });
+  for (const std::uint32_t panel : heldBack) CollectWidgets(panel);
+}
+
+void UiSystem::CollectInSceneOrder(std::uint32_t index, std::vector<std::uint32_t>& heldBack) {
+  AddEntry(index);
+  Expand(index);
+  // Indices, not references: walking a child makes nodes of its own children.
+  const std::uint32_t first = trees_.nodes[index].firstChild;
+  const std::uint32_t end = trees_.nodes[index].childEnd;
+  for (std::uint32_t child = first; child < end; ++child) {
+    if (!trees_.nodes[child].object->activeSelf()) continue;
+    Classify(child);
+    const Node& node = trees_.nodes[child];
+    if (node.canvas) continue;
+    if (Switched(node.overlay)) {
+      heldBack.push_back(child);
+      continue;
+    }
+    CollectInSceneOrder(child, heldBack);
+  }
+}
+
+void UiSystem::AddEntry(std::uint32_t index) {
+  const Node& node = trees_.nodes[index];
+  // An open panel takes every press meant for what was drawn before it.
+  if (Switched(node.overlay)) {
+    order_.entries.clear();
+    order_.covered = true;
+  }
+  Entry entry;
+  entry.node = index;
+  if (Switched(node.button)) {
+    entry.own.button = node.button;
+  } else if (Switched(node.toggle)) {
+    entry.own.toggle = node.toggle;
+  }
+  entry.image = Switched(node.image);
+  entry.area = Switched(node.area);
+  if (entry.own.button || entry.own.toggle || entry.image || entry.area)
+    order_.entries.push_back(entry);
+}
+
+// --- Hits ---------------------------------------------------------------------------------------
+
+UiSystem::Hit UiSystem::HitAt(Vec2 p) const {
+  Hit hit;
+  for (const Entry& e : order_.entries) {
+    // The flags first: a rectangle costs a walk up to the canvas.
+    const bool catches = (e.own.button && e.own.button->interactable) ||
+                         (e.own.toggle && e.own.toggle->interactable) ||
+                         (e.image && e.image->raycastTarget);
+    if (!catches && !e.area) continue;
+    if (!RectOf(e.node).Contains(p)) continue;
+    if (catches) {
+      hit.caught = &e;
+      // A catcher inside the area (its cells) still lets the area drag.
+      if (hit.area && !IsAncestorOf(*hit.area->gameObject(), *trees_.nodes[e.node].object))
+        hit.area = nullptr;
+    }
+    if (e.area) hit.area = e.area;
+  }
+  return hit;
+}
+
+Rect UiSystem::RectOf(std::uint32_t node) const { return CanvasRectOf(FrameOf(node)); }
+
+LayoutFrame UiSystem::FrameOf(std::uint32_t index) const {
+  // As LayoutRect: the canvas object spans the canvas; an object without a RectTransform passes
+  // its parent's frame through.
+  const Node& node = trees_.nodes[index];
+  if (node.parent == kNoNode) return LayoutFrame{};
+  const LayoutFrame parent = FrameOf(node.parent);
+  return node.rect ? PlaceIn(parent, *node.rect, *node.object) : parent;
+}
+
+UiSystem::Pressable UiSystem::HandlerOf(std::uint32_t index) const {
+  for (std::uint32_t i = index; i != kNoNode; i = trees_.nodes[i].parent) {
+    const Node& node = trees_.nodes[i];
+    if (Button* button = Switched(node.button))
+      return button->interactable ? Pressable{button} : Pressable{};
+    if (Toggle* toggle = Switched(node.toggle))
+      return toggle->interactable ? Pressable{nullptr, toggle} : Pressable{};
+  }
+  return {};
 }
 
 }  // namespace rotunda

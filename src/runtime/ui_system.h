@@ -10,17 +10,34 @@
 //     object or below it in the hierarchy passes the press to that button
 // [x] the game does not see a pointer-down that the interface took (FrameInput::TakeByUi)
 // [x] drags and the wheel scroll the ScrollArea under the pointer
+// [x] the order is kept between presses: the tree's parts while its structure stays, the order
+//     while nothing is switched on or off and no canvas or camera moves; rectangles and the
+//     interactable and raycastTarget flags are read at every press
 // [ ] hover and long-press; multi-touch (one pointer)
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/vector.h"
 
 namespace rotunda {
 
+class Button;
+class Camera;
+class Canvas;
 class Component;
 class FrameInput;
+class Image;
+class Overlay;
+class RectTransform;
 class Scene;
+class SceneObject;
 class ScrollArea;
+class Toggle;
+struct LayoutFrame;
+struct Rect;
 
 class UiSystem {
  public:
@@ -36,24 +53,105 @@ class UiSystem {
   // The Button or Toggle that acted this frame (released inside); null when none did.
   Component* lastPressed() const { return lastPressed_; }
   // The Button or Toggle held down now; null when none is.
-  Component* held() const { return held_; }
+  Component* held() const;
 
  private:
+  // A Button or a Toggle: at most one of the two is set.
+  struct Pressable {
+    Button* button = nullptr;  // not owned
+    Toggle* toggle = nullptr;  // not owned
+  };
+  static constexpr std::uint32_t kNoNode = UINT32_MAX;
+  // An object of a canvas's tree with the parts the presses look at (the first of each kind).
+  // Made once while the scene's structure stays, and only as far as the presses have looked:
+  // a node's parts when it is first seen active, its children's nodes when it is first walked
+  // into, so the many objects of panels never opened cost nothing. All pointers not owned.
+  struct Node {
+    const SceneObject* object = nullptr;
+    std::uint32_t parent = kNoNode;  // index of the parent's node; none for the canvas object
+    std::uint32_t firstChild = 0;    // its children's nodes, [firstChild, childEnd), once made
+    std::uint32_t childEnd = 0;
+    bool expanded = false;    // its children's nodes are made
+    bool classified = false;  // its parts below are found
+    bool canvas = false;      // carries a canvas of its own: no part of its parent's canvas
+    const RectTransform* rect = nullptr;
+    const Overlay* overlay = nullptr;
+    Button* button = nullptr;
+    Toggle* toggle = nullptr;
+    const Image* image = nullptr;
+    ScrollArea* area = nullptr;
+  };
+  // Every canvas's tree, without the subtrees of objects that carry a canvas of their own.
+  struct Trees {
+    std::optional<std::uint64_t> version;  // the scene's structureVersion() they were made at
+    struct Tree {
+      const Canvas* canvas = nullptr;  // not owned
+      std::uint32_t root = 0;          // its object's node
+    };
+    std::vector<Tree> trees;  // in scene order
+    std::vector<Node> nodes;
+  };
+  // A widget that may take a press now: a switched-on pressable, raycast image or scroll area.
+  struct Entry {
+    std::uint32_t node = 0;
+    Pressable own;                 // switched on
+    const Image* image = nullptr;  // switched on; not owned
+    ScrollArea* area = nullptr;    // switched on; not owned
+  };
+  // The widgets that can take a press, bottom first: those drawn from the topmost open panel on.
+  // Kept while the scene's activity and the canvases' and camera's places are as they were.
+  struct Order {
+    std::optional<std::uint64_t> version;  // the scene's activityVersion() it was made at
+    const Camera* camera = nullptr;        // not owned
+    float cameraDistance = 0.0f;
+    struct Place {
+      const Canvas* canvas = nullptr;  // not owned
+      float planeDistance = 0.0f;
+      int sortingOrder = 0;
+    };
+    std::vector<Place> canvases;  // every active canvas, as it stood
+    std::vector<Entry> entries;
+    bool covered = false;  // an open panel lies under everything that can take presses
+  };
+  struct Hit {
+    const Entry* caught = nullptr;  // the topmost catcher under the point
+    ScrollArea* area = nullptr;     // the topmost scroll area under it, not covered by a catcher
+  };
+
   void Down(Vec2 p);
   void Drag(Vec2 p);
   void Up(Vec2 p);
   void Wheel(Vec2 p, float notches);
   void ShowHeld(bool pressed);
   // Whether a press at p would reach `control` now.
-  bool OnTopAt(const Component* control, Vec2 p) const;
+  bool OnTopAt(const Component* control, Vec2 p);
+
+  // The order as the scene stands now; remade when anything it was made from changed.
+  const Order& CurrentOrder();
+  bool OrderStands() const;
+  void MakeTrees();
+  void Classify(std::uint32_t node);
+  void Expand(std::uint32_t node);
+  void MakeOrder();
+  void CollectWidgets(std::uint32_t root);
+  void CollectInSceneOrder(std::uint32_t node, std::vector<std::uint32_t>& heldBack);
+  void AddEntry(std::uint32_t node);
+  Hit HitAt(Vec2 p) const;
+  Rect RectOf(std::uint32_t node) const;
+  LayoutFrame FrameOf(std::uint32_t node) const;
+  // The pressable that handles a press caught at the node: its own, else the nearest ancestor's
+  // within the canvas. A non-interactable one swallows the press (none).
+  Pressable HandlerOf(std::uint32_t node) const;
 
   Scene& scene_;
   FrameInput& input_;
   Component* lastPressed_ = nullptr;  // not owned
-  Component* held_ = nullptr;         // not owned; the press's control, until its release
+  Pressable held_;                    // the press's control, until its release
   ScrollArea* dragArea_ = nullptr;    // not owned; where the press began, if it may drag
   bool dragging_ = false;
   Vec2 lastPointer_;
+  Trees trees_;
+  Order order_;
 };
 
 }  // namespace rotunda
