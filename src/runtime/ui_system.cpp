@@ -26,6 +26,29 @@ bool IsAncestorOf(const SceneObject& ancestor, const SceneObject& object) {
 
 bool IsCanvas(Component* c) { return dynamic_cast<Canvas*>(c) != nullptr; }
 
+// The parts of a node, as bits.
+enum Kind : std::uint8_t {
+  kCanvas = 1 << 0,
+  kRect = 1 << 1,
+  kOverlay = 1 << 2,
+  kButton = 1 << 3,
+  kToggle = 1 << 4,
+  kImage = 1 << 5,
+  kArea = 1 << 6,
+};
+
+std::uint8_t KindsOf(Component* c) {
+  std::uint8_t kinds = 0;
+  if (dynamic_cast<Canvas*>(c)) kinds |= kCanvas;
+  if (dynamic_cast<RectTransform*>(c)) kinds |= kRect;
+  if (dynamic_cast<Overlay*>(c)) kinds |= kOverlay;
+  if (dynamic_cast<Button*>(c)) kinds |= kButton;
+  if (dynamic_cast<Toggle*>(c)) kinds |= kToggle;
+  if (dynamic_cast<Image*>(c)) kinds |= kImage;
+  if (dynamic_cast<ScrollArea*>(c)) kinds |= kArea;
+  return kinds;
+}
+
 }  // namespace
 
 UiSystem::UiSystem(Scene& scene, FrameInput& input) : scene_(scene), input_(input) {}
@@ -153,16 +176,20 @@ void UiSystem::Classify(std::uint32_t index) {
   Node& node = trees_.nodes[index];
   if (node.classified) return;
   node.classified = true;
-  // The first of each kind, as GetComponent finds it.
+  // The first of each kind, as GetComponent finds it; a cast only where it succeeds.
   for (const auto& owned : node.object->components()) {
     Component* c = owned.get();
-    if (!node.canvas) node.canvas = dynamic_cast<const Canvas*>(c) != nullptr;
-    if (!node.rect) node.rect = dynamic_cast<const RectTransform*>(c);
-    if (!node.overlay) node.overlay = dynamic_cast<const Overlay*>(c);
-    if (!node.button) node.button = dynamic_cast<Button*>(c);
-    if (!node.toggle) node.toggle = dynamic_cast<Toggle*>(c);
-    if (!node.image) node.image = dynamic_cast<const Image*>(c);
-    if (!node.area) node.area = dynamic_cast<ScrollArea*>(c);
+    auto [known, added] = kinds_.try_emplace(&typeid(*c));
+    if (added) known->second = KindsOf(c);
+    const std::uint8_t kinds = known->second;
+    if (kinds == 0) continue;
+    if ((kinds & kCanvas) != 0) node.canvas = true;
+    if ((kinds & kRect) != 0 && !node.rect) node.rect = dynamic_cast<const RectTransform*>(c);
+    if ((kinds & kOverlay) != 0 && !node.overlay) node.overlay = dynamic_cast<const Overlay*>(c);
+    if ((kinds & kButton) != 0 && !node.button) node.button = dynamic_cast<Button*>(c);
+    if ((kinds & kToggle) != 0 && !node.toggle) node.toggle = dynamic_cast<Toggle*>(c);
+    if ((kinds & kImage) != 0 && !node.image) node.image = dynamic_cast<const Image*>(c);
+    if ((kinds & kArea) != 0 && !node.area) node.area = dynamic_cast<ScrollArea*>(c);
   }
 }
 

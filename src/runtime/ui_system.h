@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vector.h"
@@ -152,6 +154,9 @@ class UiSystem {
   Vec2 lastPointer_;
   Trees trees_;
   Order order_;
+  // Which of a node's parts each class of component met so far is (bits of Kind): a failed
+  // dynamic_cast walks the whole class graph, so each class pays one per kind, once.
+  std::unordered_map<const std::type_info*, std::uint8_t> kinds_;
 };
 
 }  // namespace rotunda
