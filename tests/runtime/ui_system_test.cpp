@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/drawing.h"
 #include "runtime/frame_input.h"
 #include "runtime/ui.h"
 
@@ -262,6 +263,86 @@ TEST_F(UiSystemTest, APressThatMovesInAScrollAreaDragsItInsteadOfPressingItsCell
 
   frame([&] { input.Wheel(1.0f); });  // a notch away from the player: the content moves down
   EXPECT_EQ(scrolled.back(), -UiSystem::kWheelPixels);
+}
+
+}  // namespace
+}  // namespace rotunda
+
+namespace rotunda {
+namespace {
+
+// The order of what can take a press is kept between presses; whatever changes between two
+// presses must be seen by the second.
+TEST_F(UiSystemTest, WhatChangesBetweenTwoPressesIsSeenByTheSecond) {
+  struct World {
+    Stage& s;
+    Camera* camera;
+    SceneObject* low;
+    SceneObject* high;
+    Button* highPlay;
+    SceneObject* panel;
+    Image* picture;
+  };
+  struct Case {
+    const char* name;
+    void (*change)(World& w);
+    std::vector<std::string> pressed;
+  };
+  const Case cases[] = {
+      {"nothing", [](World&) {}, {"HighPlay"}},
+      {"a panel opened", [](World& w) { w.panel->SetActive(true); }, {"Ok"}},
+      {"the button switched off", [](World& w) { w.highPlay->SetEnabled(false); }, {"LowPlay"}},
+      {"the button made non-interactable",
+       [](World& w) { w.highPlay->interactable = false; },
+       {"LowPlay"}},
+      {"the button moved away",
+       [](World& w) {
+         w.highPlay->gameObject()->SetLocalPosition({400, 0, 0});
+       },
+       {"LowPlay"}},
+      {"the button moved into a group placed aside",
+       [](World& w) {
+         w.highPlay->gameObject()->SetParent(w.s.Widget(w.high, "Aside", 400, 0, 720, 1280));
+       },
+       {"LowPlay"}},
+      {"a button added on top", [](World& w) { w.s.MakeButton(w.low, "Added"); }, {"HighPlay"}},
+      {"a button added on the top canvas",
+       [](World& w) { w.s.MakeButton(w.high, "Added"); },
+       {"Added"}},
+      {"a picture made a raycast target", [](World& w) { w.picture->raycastTarget = true; }, {}},
+      {"the top canvas sorted lower",
+       [](World& w) { w.high->GetComponent<Canvas>()->sortingOrder = -1; },
+       {"LowPlay"}},
+      {"the top canvas switched off",
+       [](World& w) { w.high->GetComponent<Canvas>()->SetEnabled(false); },
+       {"LowPlay"}},
+      {"the camera moved behind the lower canvas",
+       [](World& w) { w.camera->distanceToWorld = 60; },
+       {"LowPlay"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage s;
+    auto* camera = s.scene.CreateObject("Camera")->AddComponent<Camera>();
+    SceneObject* low = s.MakeCanvas("Low", 50, 0);
+    SceneObject* high = s.MakeCanvas("High", 100, 1);
+    s.MakeButton(low, "LowPlay");
+    // Built before the button it covers once opened.
+    SceneObject* panel = s.Widget(high, "Panel", 0, 0, 720, 1280);
+    panel->AddComponent<Overlay>();
+    s.MakeButton(panel, "Ok", -100, -100, 720, 720);
+    panel->SetActive(false);
+    Button* highPlay = s.MakeButton(high, "HighPlay");
+    Image* picture = s.Backdrop(high, false);
+    s.Press({150, 150});
+    ASSERT_EQ(s.pressed, (std::vector<std::string>{"HighPlay"}));
+
+    World w{s, camera, low, high, highPlay, panel, picture};
+    c.change(w);
+    s.pressed.clear();
+    s.Press({150, 150});
+    EXPECT_EQ(s.pressed, c.pressed);
+  }
 }
 
 }  // namespace
