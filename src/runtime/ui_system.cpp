@@ -74,9 +74,8 @@ void UiSystem::Down(Vec2 p) {
   dragArea_ = nullptr;
   dragging_ = false;
   lastPointer_ = p;
-  const bool covered = CurrentOrder().covered;
   const Hit hit = HitAt(p);
-  if (hit.caught || covered) input_.TakeByUi();
+  if (hit.caught || order_.covered) input_.TakeByUi();
   dragArea_ = hit.area;
   if (!hit.caught) return;
   held_ = HandlerOf(hit.caught->node);
@@ -101,7 +100,6 @@ void UiSystem::Drag(Vec2 p) {
 }
 
 bool UiSystem::OnTopAt(const Component* control, Vec2 p) {
-  CurrentOrder();
   const Hit hit = HitAt(p);
   if (!hit.caught) return false;
   const Pressable handler = HandlerOf(hit.caught->node);
@@ -129,7 +127,6 @@ void UiSystem::Up(Vec2 p) {
 }
 
 void UiSystem::Wheel(Vec2 p, float notches) {
-  CurrentOrder();
   const Hit hit = HitAt(p);
   // A notch away from the player shows what lies above: the content moves down.
   if (hit.area) hit.area->onScroll.Invoke(-notches * kWheelPixels);
@@ -289,9 +286,9 @@ void UiSystem::AddEntry(std::uint32_t index) {
 
 // --- Hits ---------------------------------------------------------------------------------------
 
-UiSystem::Hit UiSystem::HitAt(Vec2 p) const {
+UiSystem::Hit UiSystem::HitAt(Vec2 p) {
   Hit hit;
-  for (const Entry& e : order_.entries) {
+  for (const Entry& e : CurrentOrder().entries) {
     // The flags first: a rectangle costs a walk up to the canvas.
     const bool catches = (e.own.button && e.own.button->interactable) ||
                          (e.own.toggle && e.own.toggle->interactable) ||

@@ -138,7 +138,8 @@ class UiSystem {
   void CollectWidgets(std::uint32_t root);
   void CollectInSceneOrder(std::uint32_t node, std::vector<std::uint32_t>& heldBack);
   void AddEntry(std::uint32_t node);
-  Hit HitAt(Vec2 p) const;
+  // In the current order.
+  Hit HitAt(Vec2 p);
   Rect RectOf(std::uint32_t node) const;
   LayoutFrame FrameOf(std::uint32_t node) const;
   // The pressable that handles a press caught at the node: its own, else the nearest ancestor's
