@@ -19,33 +19,6 @@ namespace {
 
 bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mixer at a time
 
-// Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
-// buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
-// on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
-// the system take the device back. The library stays loaded until the thread is done with it.
-// Made once and never destroyed: the process may end with the close still under way, when a
-// std::thread's destructor would terminate it and unloading the library would pull the close's
-// code from under it.
-struct Closing {
-  std::thread* thread = nullptr;
-  std::unique_ptr<MixerLibrary> library;
-};
-Closing& PendingClose() {
-  static Closing* closing = new Closing;
-  return *closing;
-}
-
-// Waits for the last mixer's close; its library, still loaded, goes to the caller.
-std::unique_ptr<MixerLibrary> FinishPendingClose() {
-  Closing& closing = PendingClose();
-  if (!closing.thread) return nullptr;
-  closing.thread->join();
-  delete closing.thread;
-  closing.thread = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
-  return std::move(closing.library);
-}
-
 constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
 // Mono frames handed to SDL's converter at a time: its working buffer is then 64 KB or so.
 constexpr std::size_t kConvertBlockFrames = 8192;
@@ -83,9 +56,44 @@ struct AudioMixer::Opening {
   std::unique_ptr<MixerLibrary> mix;  // in: one the last close kept loaded; out: null, no device
   std::vector<Job> jobs;
   std::vector<std::pair<LogLevel, std::string>> lines;  // for the log, on the mixer's thread
+  enum State { kWorking, kDone, kAbandoned };
   std::thread thread;
-  std::atomic<bool> done{false};
+  std::atomic<int> state{kWorking};  // the first to leave kWorking decides who finishes
 };
+
+// Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
+// buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
+// on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
+// the system take the device back. The library stays loaded until the thread is done with it.
+// A mixer that goes while its open is still under way leaves the open's thread here likewise: it
+// closes what it opened once done. Made once and never destroyed: the process may end with the
+// close still under way, when a std::thread's destructor would terminate it and unloading the
+// library would pull the close's code from under it.
+struct AudioMixer::Closing {
+  std::thread* thread = nullptr;
+  std::unique_ptr<MixerLibrary> library;
+  std::unique_ptr<Opening> opening;  // an abandoned open: its library, once its thread is done
+};
+
+AudioMixer::Closing& AudioMixer::PendingClose() {
+  static Closing* closing = new Closing;
+  return *closing;
+}
+
+// Waits for the last mixer's close; its library, still loaded, goes to the caller.
+std::unique_ptr<MixerLibrary> AudioMixer::FinishPendingClose() {
+  Closing& closing = PendingClose();
+  if (!closing.thread) return nullptr;
+  closing.thread->join();
+  delete closing.thread;
+  closing.thread = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
+  if (closing.opening) {
+    closing.library = std::move(closing.opening->mix);
+    closing.opening.reset();
+  }
+  return std::move(closing.library);
+}
 
 void AudioMixer::Open() { Open(MixerLibrary::kSoname); }
 
@@ -105,7 +113,7 @@ void AudioMixer::OpenAside(const char* soname) {
   try {
     work.thread = std::thread([&work] {
       OpenDevice(work);
-      work.done.store(true, std::memory_order_release);
+      if (work.state.exchange(Opening::kDone) == Opening::kAbandoned) CloseAbandoned(work);
     });
   } catch (const std::system_error&) {
     OpenDevice(work);  // no thread can start here (a browser page): the frame waits
@@ -116,7 +124,7 @@ void AudioMixer::OpenAside(const char* soname) {
 }
 
 void AudioMixer::Poll() {
-  if (!opening_ || !opening_->done.load(std::memory_order_acquire)) return;
+  if (!opening_ || opening_->state.load() != Opening::kDone) return;
   opening_->thread.join();
   FinishOpen(std::move(opening_));
 }
@@ -207,6 +215,14 @@ void AudioMixer::OpenDevice(Opening& opening) {
   }
 }
 
+// On the open's thread, for a mixer gone meanwhile: what it opened, closed again.
+void AudioMixer::CloseAbandoned(Opening& opening) {
+  if (!opening.mix) return;
+  for (Opening::Job& job : opening.jobs)
+    if (job.clip.chunk) opening.mix->FreeChunk(job.clip.chunk);
+  opening.mix->CloseAudio();
+}
+
 // Every way out without a device leaves the mixer silent, with the library unloaded again.
 void AudioMixer::FinishOpen(std::unique_ptr<Opening> opening) {
   for (const auto& [level, line] : opening->lines) log_.Write(level, line);
@@ -241,6 +257,14 @@ AudioMixer::AudioMixer(Log& log, Silent) : log_(log) {}
 
 AudioMixer::~AudioMixer() {
   if (opening_) {
+    if (opening_->state.exchange(Opening::kAbandoned) == Opening::kWorking) {
+      // A quit right after the first frame need not wait for the sound servers' probing.
+      Closing& closing = PendingClose();
+      closing.thread = new std::thread(std::move(opening_->thread));
+      closing.opening = std::move(opening_);
+      gMixerOpen = false;
+      return;
+    }
     opening_->thread.join();
     FinishOpen(std::move(opening_));
   }

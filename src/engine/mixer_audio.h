@@ -112,8 +112,12 @@ class AudioMixer {
     std::uint64_t added = 0;              // clipsAdded_ when it was added
   };
   struct Opening;
+  struct Closing;
+  static Closing& PendingClose();
+  static std::unique_ptr<MixerLibrary> FinishPendingClose();
   std::unique_ptr<Opening> BeginOpen(const char* soname);
   static void OpenDevice(Opening& opening);
+  static void CloseAbandoned(Opening& opening);
   void FinishOpen(std::unique_ptr<Opening> opening);
   void Convert(Clip& clip);  // logs a failure
   static bool ConvertClip(const MixerLibrary& mix, Clip& clip, std::string* failure);
