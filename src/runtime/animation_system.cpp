@@ -90,9 +90,8 @@ std::int64_t EndsCrossed(const AnimationClip& clip, float before, float after) {
 }
 
 // Consumes the trigger of the first transition that applies; triggers no transition uses stay set.
-// Every transition needs its trigger, so with none set (most frames) no name is compared.
+// Called only while a trigger is set: every transition needs one.
 void TakeTransition(Animator& a) {
-  if (a.triggers_.empty()) return;
   const std::string& current = a.states[a.stateIndex_].name;
   for (const auto& t : a.transitions) {
     if (!t.from.empty() && t.from != current) continue;
@@ -100,6 +99,21 @@ void TakeTransition(Animator& a) {
     a.ResetTrigger(t.trigger);
     EnterState(a, t.to, [&t] { return "the transition on trigger '" + t.trigger + "'"; });
     return;
+  }
+}
+
+// The clip's event once per end crossed (ends > 0), then `next` after a non-looping clip. The event
+// may switch the animator off or move it itself; either ends its update here.
+void ReachEnds(Animator& a, std::int64_t ends, float after) {
+  const int index = a.stateIndex_;
+  for (std::int64_t i = 0; i < ends; ++i) {
+    // A copy: the call may change the animator's states and with them this function.
+    if (auto onEnd = a.states[index].clip.onEnd) onEnd();
+    if (!a.isActiveAndEnabled() || a.stateIndex_ != index || a.stateTime_ != after) return;
+  }
+  const AnimatorState& state = a.states[index];
+  if (!state.clip.loop && !state.next.empty()) {
+    EnterState(a, state.next, [&state] { return "the next of state '" + state.name + "'"; });
   }
 }
 
@@ -178,8 +192,8 @@ void AnimationSystem::Advance(const Target& target, float frameSeconds) {
   Animator& a = *target.animator;
   if (!ValidState(a)) return;
 
-  // 1. Triggers set since the last update act now.
-  TakeTransition(a);
+  // 1. Triggers set since the last update act now. Most updates have none, and so no transition.
+  if (!a.triggers_.empty()) TakeTransition(a);
 
   // 2. Advance the state's time.
   const AnimatorState& playing = a.states[a.stateIndex_];
@@ -223,19 +237,9 @@ void AnimationSystem::Advance(const Target& target, float frameSeconds) {
     }
   }
 
-  // 4. The clip's event once per end crossed, then `next` after a non-looping clip. The event may
-  // switch this animator off or move it itself; either ends its update here.
+  // 4. The clip's event once per end crossed, then `next` after a non-looping clip.
   const std::int64_t ends = EndsCrossed(clip, before, after);
-  const int index = a.stateIndex_;
-  for (std::int64_t i = 0; i < ends; ++i) {
-    // A copy: the call may change the animator's states and with them this function.
-    if (auto onEnd = a.states[index].clip.onEnd) onEnd();
-    if (!a.isActiveAndEnabled() || a.stateIndex_ != index || a.stateTime_ != after) return;
-  }
-  const AnimatorState& state = a.states[index];
-  if (ends > 0 && !state.clip.loop && !state.next.empty()) {
-    EnterState(a, state.next, [&state] { return "the next of state '" + state.name + "'"; });
-  }
+  if (ends > 0) ReachEnds(a, ends, after);
 }
 
 }  // namespace rotunda
