@@ -4,6 +4,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,33 +18,6 @@ namespace rotunda {
 namespace {
 
 bool gMixerOpen = false;  // SDL2_mixer's channels are process-wide: one open mixer at a time
-
-// Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
-// buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
-// on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
-// the system take the device back. The library stays loaded until the thread is done with it.
-// Made once and never destroyed: the process may end with the close still under way, when a
-// std::thread's destructor would terminate it and unloading the library would pull the close's
-// code from under it.
-struct Closing {
-  std::thread* thread = nullptr;
-  std::unique_ptr<MixerLibrary> library;
-};
-Closing& PendingClose() {
-  static Closing* closing = new Closing;
-  return *closing;
-}
-
-// Waits for the last mixer's close; its library, still loaded, goes to the caller.
-std::unique_ptr<MixerLibrary> FinishPendingClose() {
-  Closing& closing = PendingClose();
-  if (!closing.thread) return nullptr;
-  closing.thread->join();
-  delete closing.thread;
-  closing.thread = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
-  return std::move(closing.library);
-}
 
 constexpr int kChannelBlock = 8;  // channels added at a time, to keep reallocations rare
 // Mono frames handed to SDL's converter at a time: its working buffer is then 64 KB or so.
@@ -72,22 +46,87 @@ AudioMixer::AudioMixer(Log& log) : log_(log) {
 
 AudioMixer::AudioMixer(Log& log, Later) : log_(log) { pending_ = true; }
 
+// What an open does away from the mixer's thread, and what it leaves for FinishOpen.
+struct AudioMixer::Opening {
+  struct Job {
+    std::string name;
+    Clip clip;  // its reader in; its samples, or its chunk once converted, out
+  };
+  const char* soname = nullptr;
+  std::unique_ptr<MixerLibrary> mix;  // in: one the last close kept loaded; out: null, no device
+  std::vector<Job> jobs;
+  std::vector<std::pair<LogLevel, std::string>> lines;  // for the log, on the mixer's thread
+  enum State { kWorking, kDone, kAbandoned };
+  std::thread thread;
+  std::atomic<int> state{kWorking};  // the first to leave kWorking decides who finishes
+};
+
+// Closing the device waits for SDL's audio thread, which sleeps out its buffer and then two more
+// buffers "to drain": 50 to 100 ms that a quitting game would spend doing nothing. The close runs
+// on this thread instead; the next mixer waits for it, and a process that exits meanwhile lets
+// the system take the device back. The library stays loaded until the thread is done with it.
+// A mixer that goes while its open is still under way leaves the open's thread here likewise: it
+// closes what it opened once done. Made once and never destroyed: the process may end with the
+// close still under way, when a std::thread's destructor would terminate it and unloading the
+// library would pull the close's code from under it.
+struct AudioMixer::Closing {
+  std::thread* thread = nullptr;
+  std::unique_ptr<MixerLibrary> library;
+  std::unique_ptr<Opening> opening;  // an abandoned open: its library, once its thread is done
+};
+
+AudioMixer::Closing& AudioMixer::PendingClose() {
+  static Closing* closing = new Closing;
+  return *closing;
+}
+
+// Waits for the last mixer's close; its library, still loaded, goes to the caller.
+std::unique_ptr<MixerLibrary> AudioMixer::FinishPendingClose() {
+  Closing& closing = PendingClose();
+  if (!closing.thread) return nullptr;
+  closing.thread->join();
+  delete closing.thread;
+  closing.thread = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // on the thread that started it, as SDL asks
+  if (closing.opening) {
+    closing.library = std::move(closing.opening->mix);
+    closing.opening.reset();
+  }
+  return std::move(closing.library);
+}
+
 void AudioMixer::Open() { Open(MixerLibrary::kSoname); }
 
 void AudioMixer::Open(const char* soname) {
-  if (!pending_) return;
-  pending_ = false;
-  OpenDevice(soname);
-  for (auto& [name, clip] : clips_) {
-    if (!open_) {
-      clip.read = nullptr;  // never played: only the lengths are kept
-      continue;
-    }
-    if (clip.read) ReadSamples(clip);
-    if (!clip.chunk && clip.frames > 0) Convert(clip);
+  std::unique_ptr<Opening> opening = BeginOpen(soname);
+  if (!opening) return;
+  OpenDevice(*opening);
+  FinishOpen(std::move(opening));
+}
+
+void AudioMixer::OpenAside() { OpenAside(MixerLibrary::kSoname); }
+
+void AudioMixer::OpenAside(const char* soname) {
+  std::unique_ptr<Opening> opening = BeginOpen(soname);
+  if (!opening) return;
+  Opening& work = *opening;
+  try {
+    work.thread = std::thread([&work] {
+      OpenDevice(work);
+      if (work.state.exchange(Opening::kDone) == Opening::kAbandoned) CloseAbandoned(work);
+    });
+  } catch (const std::system_error&) {
+    OpenDevice(work);  // no thread can start here (a browser page): the frame waits
+    FinishOpen(std::move(opening));
+    return;
   }
-  if (open_)
-    for (MixerAudioSource* source : sources_) source->DeviceOpened();
+  opening_ = std::move(opening);
+}
+
+void AudioMixer::Poll() {
+  if (!opening_ || opening_->state.load() != Opening::kDone) return;
+  opening_->thread.join();
+  FinishOpen(std::move(opening_));
 }
 
 void AudioMixer::AddSource(MixerAudioSource* source) { sources_.push_back(source); }
@@ -98,37 +137,60 @@ void AudioMixer::RemoveSource(MixerAudioSource* source) {
 
 const MixerLibrary& AudioMixer::library() const { return *mix_; }
 
-// Every way out before the end leaves the mixer silent, with the library unloaded again.
-void AudioMixer::OpenDevice(const char* soname) {
+// On the mixer's thread: SDL's audio, and the clips' readers handed to the work.
+std::unique_ptr<AudioMixer::Opening> AudioMixer::BeginOpen(const char* soname) {
+  if (!pending_) return nullptr;
+  pending_ = false;
   if (gMixerOpen) {
     log_.Error(
         "audio: a second AudioMixer was made while one is open; it stays silent (make one "
         "mixer per program and give it to every source)");
-    return;
+    for (auto& [name, clip] : clips_) clip.read = nullptr;
+    return nullptr;
   }
-  std::unique_ptr<MixerLibrary> mix = FinishPendingClose();
-  if (!mix || mix->soname() != soname) {
-    mix.reset();
-    std::string error;
-    mix = MixerLibrary::Load(soname, &error);
-    if (!mix) {
-      log_.Warning("audio: " + error +
-                   "; playing silently. Install SDL2_mixer (Debian: libsdl2-mixer-2.0-0)");
-      return;
-    }
-  }
+  auto opening = std::make_unique<Opening>();
+  opening->soname = soname;
+  opening->mix = FinishPendingClose();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.Warning(std::string("audio: SDL audio did not start (") + SDL_GetError() +
                  "); playing silently. Set SDL_AUDIODRIVER (pulseaudio, pipewire, alsa), or "
                  "SDL_AUDIODRIVER=dummy for headless runs");
-    return;
+    for (auto& [name, clip] : clips_) clip.read = nullptr;
+    return nullptr;
+  }
+  gMixerOpen = true;  // held while the work runs: a second mixer stays silent meanwhile
+  for (auto& [name, clip] : clips_) {
+    Opening::Job& job = opening->jobs.emplace_back();
+    job.name = name;
+    job.clip.read = std::exchange(clip.read, nullptr);
+    job.clip.samples = std::exchange(clip.samples, {});
+    job.clip.frames = clip.frames;
+    job.clip.sampleRate = clip.sampleRate;
+    job.clip.added = clip.added;
+  }
+  return opening;
+}
+
+// Away from the mixer's thread: no member of the mixer is touched, and nothing is logged.
+void AudioMixer::OpenDevice(Opening& opening) {
+  const auto warn = [&](std::string line) {
+    opening.lines.emplace_back(LogLevel::Warning, std::move(line));
+  };
+  std::unique_ptr<MixerLibrary>& mix = opening.mix;
+  if (!mix || mix->soname() != opening.soname) {
+    mix.reset();
+    std::string error;
+    mix = MixerLibrary::Load(opening.soname, &error);
+    if (!mix)
+      return warn("audio: " + error +
+                  "; playing silently. Install SDL2_mixer (Debian: libsdl2-mixer-2.0-0)");
   }
   // SDL2_mixer reports through SDL's error (Mix_GetError is SDL_GetError).
   if (mix->OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-    log_.Warning(std::string("audio: no output device (") + SDL_GetError() +
-                 "); playing silently. Check the sound server, or set SDL_AUDIODRIVER=dummy for "
-                 "headless runs");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    warn(std::string("audio: no output device (") + SDL_GetError() +
+         "); playing silently. Check the sound server, or set SDL_AUDIODRIVER=dummy for "
+         "headless runs");
+    mix.reset();
     return;
   }
   mix->AllocateChannels(0);  // sources acquire theirs
@@ -140,17 +202,72 @@ void AudioMixer::OpenDevice(const char* soname) {
   Uint16 format = 0;
   mix->QuerySpec(&frequency, &format, &channels);
   const char* driver = SDL_GetCurrentAudioDriver();
-  log_.Info("audio: device open (" + std::string(driver ? driver : "unknown driver") + ", " +
-            std::to_string(frequency) + " Hz, " + std::to_string(channels) + " channels) over " +
-            mix->soname());
-  mix_ = std::move(mix);
-  open_ = true;
-  gMixerOpen = true;
+  opening.lines.emplace_back(
+      LogLevel::Info, "audio: device open (" + std::string(driver ? driver : "unknown driver") +
+                          ", " + std::to_string(frequency) + " Hz, " + std::to_string(channels) +
+                          " channels) over " + mix->soname());
+  for (Opening::Job& job : opening.jobs) {
+    Clip& clip = job.clip;
+    if (clip.read) ReadSamples(clip);
+    if (clip.frames == 0) continue;
+    std::string failure;
+    if (!ConvertClip(*mix, clip, &failure)) warn(std::move(failure));
+  }
+}
+
+// On the open's thread, for a mixer gone meanwhile: what it opened, closed again.
+void AudioMixer::CloseAbandoned(Opening& opening) {
+  if (!opening.mix) return;
+  for (Opening::Job& job : opening.jobs)
+    if (job.clip.chunk) opening.mix->FreeChunk(job.clip.chunk);
+  opening.mix->CloseAudio();
+}
+
+// Every way out without a device leaves the mixer silent, with the library unloaded again.
+void AudioMixer::FinishOpen(std::unique_ptr<Opening> opening) {
+  for (const auto& [level, line] : opening->lines) log_.Write(level, line);
+  mix_ = std::move(opening->mix);
+  open_ = mix_ != nullptr;
+  if (!open_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gMixerOpen = false;
+    for (auto& [name, clip] : clips_) {
+      clip.read = nullptr;  // never played: only the lengths are kept
+      clip.samples = {};
+    }
+    return;
+  }
+  for (Opening::Job& job : opening->jobs) {
+    const auto it = clips_.find(job.name);
+    // Replaced while the work ran: the newer clip is read below.
+    if (it == clips_.end() || it->second.added != job.clip.added) {
+      if (job.clip.chunk) mix_->FreeChunk(job.clip.chunk);
+      continue;
+    }
+    it->second = std::move(job.clip);
+  }
+  for (auto& [name, clip] : clips_) {
+    if (clip.read) ReadSamples(clip);
+    if (!clip.chunk && clip.frames > 0) Convert(clip);
+  }
+  for (MixerAudioSource* source : sources_) source->DeviceOpened();
 }
 
 AudioMixer::AudioMixer(Log& log, Silent) : log_(log) {}
 
 AudioMixer::~AudioMixer() {
+  if (opening_) {
+    if (opening_->state.exchange(Opening::kAbandoned) == Opening::kWorking) {
+      // A quit right after the first frame need not wait for the sound servers' probing.
+      Closing& closing = PendingClose();
+      closing.thread = new std::thread(std::move(opening_->thread));
+      closing.opening = std::move(opening_);
+      gMixerOpen = false;
+      return;
+    }
+    opening_->thread.join();
+    FinishOpen(std::move(opening_));
+  }
   if (!open_) return;
   mix_->HaltChannel(-1);
   for (auto& [name, clip] : clips_) FreeChunk(clip);
@@ -179,8 +296,9 @@ void AudioMixer::AddClip(std::string name, std::size_t frames, int sampleRate, C
   clip.frames = frames;
   clip.sampleRate = std::max(sampleRate, 1);
   clip.read = nullptr;
+  clip.added = ++clipsAdded_;
   // A mixer without a device never plays: only the length is kept (the clips are megabytes).
-  if (!open_ && !pending_) return;
+  if (!open_ && !pending_ && !opening_) return;
   clip.read = std::move(read);
   // Converted now rather than at its first play: a long clip's conversion takes milliseconds,
   // which inside a frame is a visible hitch (the music starting with the first run, say).
@@ -229,15 +347,15 @@ Mix_Chunk* AudioMixer::Chunk(std::string_view name) {
 // stereo goes through 32-bit floats), which for the music is megabytes never needed at once. The
 // result is the clip's length at the device's rate exactly, in a buffer of exactly that size; the
 // mono samples go once converted.
-void AudioMixer::Convert(Clip& clip) {
+bool AudioMixer::ConvertClip(const MixerLibrary& mix, Clip& clip, std::string* failure) {
   const auto fail = [&](const char* what) {
-    log_.Warning(std::string("audio: ") + what + " (" + SDL_GetError() +
-                 "); the clip plays nothing");
+    *failure = std::string("audio: ") + what + " (" + SDL_GetError() + "); the clip plays nothing";
+    return false;
   };
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;
-  mix_->QuerySpec(&frequency, &format, &channels);
+  mix.QuerySpec(&frequency, &format, &channels);
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, clip.sampleRate, format,
                                                static_cast<Uint8>(channels), frequency);
   if (!stream) return fail("cannot convert a clip to the device format");
@@ -276,9 +394,14 @@ void AudioMixer::Convert(Clip& clip) {
   SDL_FreeAudioStream(stream);
   if (!ok || out.empty()) return fail("clip conversion failed");
   clip.converted = std::move(out);
-  clip.chunk =
-      mix_->QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
+  clip.chunk = mix.QuickLoad_RAW(clip.converted.data(), static_cast<Uint32>(clip.converted.size()));
   if (clip.chunk) clip.samples = {};  // nothing reads them again while this chunk lives
+  return true;
+}
+
+void AudioMixer::Convert(Clip& clip) {
+  std::string failure;
+  if (!ConvertClip(*mix_, clip, &failure)) log_.Warning(failure);
 }
 
 void AudioMixer::FreeChunk(Clip& clip) {
@@ -379,6 +502,7 @@ void MixerAudioSource::OnDisable() {
 }
 
 void MixerAudioSource::Update() {
+  mixer_->Poll();  // a device opened aside starts here, the frame after its work is done
   if (voiceState_ == VoiceState::Playing) {
     position_ += scene().deltaTime();
     FollowLoopFlag();

@@ -74,6 +74,15 @@ class AudioMixer {
   // load in place of SDL2_mixer's (for tests).
   void Open();
   void Open(const char* soname);
+  // Open's work on a thread of its own: loading SDL2_mixer and its libraries, opening the device,
+  // reading and converting the clips, some 13 ms that a frame would otherwise wait for. SDL's audio
+  // starts on this thread first. The sources play silently meanwhile; Poll, called from each
+  // source's frame, finishes the open on this thread once the work is done (the sources then start
+  // on the device as after Open). Where no thread can start, this is Open.
+  void OpenAside();
+  void OpenAside(const char* soname);
+  // Finishes an open begun by OpenAside whose thread is done; one atomic read otherwise.
+  void Poll();
   // False when no device was opened: the sources then keep their state without sound.
   bool open() const { return open_; }
 
@@ -100,16 +109,27 @@ class AudioMixer {
     int sampleRate = 0;                   // Hz
     std::vector<std::uint8_t> converted;  // in the device format, exactly; empty until played
     Mix_Chunk* chunk = nullptr;           // owned; points into `converted`
+    std::uint64_t added = 0;              // clipsAdded_ when it was added
   };
-  void OpenDevice(const char* soname);
-  void Convert(Clip& clip);
-  void ReadSamples(Clip& clip);
+  struct Opening;
+  struct Closing;
+  static Closing& PendingClose();
+  static std::unique_ptr<MixerLibrary> FinishPendingClose();
+  std::unique_ptr<Opening> BeginOpen(const char* soname);
+  static void OpenDevice(Opening& opening);
+  static void CloseAbandoned(Opening& opening);
+  void FinishOpen(std::unique_ptr<Opening> opening);
+  void Convert(Clip& clip);  // logs a failure
+  static bool ConvertClip(const MixerLibrary& mix, Clip& clip, std::string* failure);
+  static void ReadSamples(Clip& clip);
   void FreeChunk(Clip& clip);
 
   Log& log_;                           // not owned
   std::unique_ptr<MixerLibrary> mix_;  // loaded while open; to the closing thread at the end
   bool open_ = false;
-  bool pending_ = false;  // made Later and not opened yet: clips keep their samples
+  bool pending_ = false;              // made Later and not opened yet: clips keep their samples
+  std::unique_ptr<Opening> opening_;  // an open under way on its own thread
+  std::uint64_t clipsAdded_ = 0;      // AddClip calls so far: which clip an opening read
   int channelsAllocated_ = 0;
   std::vector<int> freeChannels_;
   std::map<std::string, Clip, std::less<>> clips_;

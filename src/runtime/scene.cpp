@@ -112,6 +112,7 @@ void SceneObject::SetParent(SceneObject* parent) {
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   scene_->StructureChanged();
+  ++scene_->placementVersion_;
   const bool now = activeInHierarchy();
   if (was == now || !scene_->loaded_ || scene_->buildDepth_ > 0) return;
   if (now) {
@@ -128,30 +129,35 @@ Vec3 SceneObject::position() const { return World().position; }
 // and per value (the turning door sits four levels deep and is placed every physics step).
 SceneObject::WorldPlacement SceneObject::World() const {
   if (!parent_) return {localPosition_, localRotation_, localScale_};
+  if (WorldKnown()) return world_;
   const WorldPlacement p = parent_->World();
   const Vec3 l = localPosition_;
   const Vec2 turned = Rotated({l.x * p.scale.x, l.y * p.scale.y}, p.rotation);
-  return {{p.position.x + turned.x, p.position.y + turned.y, p.position.z + l.z * p.scale.z},
-          p.rotation + localRotation_,
-          {p.scale.x * localScale_.x, p.scale.y * localScale_.y, p.scale.z * localScale_.z}};
+  world_ = {{p.position.x + turned.x, p.position.y + turned.y, p.position.z + l.z * p.scale.z},
+            p.rotation + localRotation_,
+            {p.scale.x * localScale_.x, p.scale.y * localScale_.y, p.scale.z * localScale_.z}};
+  worldAt_ = scene_->placementVersion_;
+  return world_;
 }
 
 float SceneObject::rotation() const {
-  return parent_ ? parent_->rotation() + localRotation_ : localRotation_;
+  if (!parent_) return localRotation_;
+  return WorldKnown() ? world_.rotation : parent_->rotation() + localRotation_;
 }
 
 Vec3 SceneObject::lossyScale() const {
   if (!parent_) return localScale_;
+  if (WorldKnown()) return world_.scale;
   const Vec3 p = parent_->lossyScale();
   return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
 }
 
 void SceneObject::SetPosition(Vec3 world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Place(localPosition_, parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void SceneObject::SetRotation(float worldDegrees) {
-  localRotation_ = parent_ ? worldDegrees - parent_->rotation() : worldDegrees;
+  Place(localRotation_, parent_ ? worldDegrees - parent_->rotation() : worldDegrees);
 }
 
 Vec2 SceneObject::right() const { return Rotated({1.0f, 0.0f}, rotation()); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,11 +127,11 @@ class SceneObject {
   Vec3 localPosition() const { return localPosition_; }
   float localRotation() const { return localRotation_; }  // degrees about the z axis
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalPosition(Vec3 p) { Place(localPosition_, p); }
+  void SetLocalRotation(float degrees) { Place(localRotation_, degrees); }
+  void SetLocalScale(Vec3 s) { Place(localScale_, s); }
   // Turns about the axis into the screen by `degrees` (positive: counterclockwise).
-  void Rotate(float degrees) { localRotation_ += degrees; }
+  void Rotate(float degrees) { Place(localRotation_, localRotation_ + degrees); }
 
   Vec3 position() const;
   float rotation() const;  // world z rotation in degrees
@@ -189,8 +190,13 @@ class SceneObject {
     float rotation = 0.0f;  // degrees
     Vec3 scale;
   };
-  // position(), rotation() and lossyScale() together, in one walk up the parents.
+  // position(), rotation() and lossyScale() together, in one walk up the parents; remembered
+  // until anything in the scene is placed anew.
   WorldPlacement World() const;
+  bool WorldKnown() const;
+  // Sets a local value; one that changes (bit for bit) forgets every remembered world placement.
+  template <class V>
+  void Place(V& field, V value);
   // Visits this object and its descendants depth first while visit returns true; skips inactive
   // subtrees unless includeInactive.
   bool Walk(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const;
@@ -205,6 +211,8 @@ class SceneObject {
   Vec3 localPosition_;
   float localRotation_ = 0.0f;
   Vec3 localScale_{1.0f, 1.0f, 1.0f};
+  mutable WorldPlacement world_;       // World() when the scene's placement version was worldAt_
+  mutable std::uint64_t worldAt_ = 0;  // 0: never worked out
 };
 
 // The one scene. It owns every object; nothing is destroyed during play.
@@ -343,6 +351,9 @@ class Scene {
   mutable std::map<std::type_index, TypeList> byType_;
   std::uint64_t structureVersion_ = 0;
   std::uint64_t activityVersion_ = 0;
+  // Counts placement changes anywhere (local values, parents): a world placement remembered at
+  // this version is still right. The door sits four levels deep and is read every physics step.
+  std::uint64_t placementVersion_ = 1;
   std::vector<Component*> frameList_;  // active and enabled at the start of this frame
   // frameList_ less the components known to have no Update / FixedUpdate of their own
   std::vector<Component*> updateList_;
@@ -361,6 +372,16 @@ class Scene {
   std::vector<DelayedCall> delayedCalls_;
   std::uint64_t nextCallOrder_ = 0;
 };
+
+inline bool SceneObject::WorldKnown() const { return worldAt_ == scene_->placementVersion_; }
+
+template <class V>
+void SceneObject::Place(V& field, V value) {
+  // Bits, not ==: writing -0 over 0 is a change a later division can see.
+  if (std::memcmp(&field, &value, sizeof(V)) == 0) return;
+  field = value;
+  ++scene_->placementVersion_;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -48,8 +48,9 @@ Game::Game(Engine& engine, GameOptions options) : engine_(engine) {
   const SceneValue data = SceneData::Load(engine.options().dataFiles / "scene.json");
   mixer_ = options.devices ? std::make_unique<AudioMixer>(engine.log(), AudioMixer::Later{})
                            : std::make_unique<AudioMixer>(engine.log(), AudioMixer::Silent{});
-  // The first frame shows nothing of the sound, and opening the device probes the sound servers.
-  if (options.devices) engine.AfterFirstFrame([mixer = mixer_.get()] { mixer->Open(); });
+  // The first frame shows nothing of the sound, and opening the device probes the sound servers;
+  // loading the mixer and converting the clips then go on beside the frames that follow.
+  if (options.devices) engine.AfterFirstFrame([mixer = mixer_.get()] { mixer->OpenAside(); });
   // A silent game plays no clip, so it reads none.
   if (options.devices) AddGameClips(*mixer_, engine.options().builtFiles / "clips", engine.log());
   haptics_ = options.devices ? std::make_unique<SdlHaptics>(engine.log())

@@ -9,11 +9,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/mixer_library.h"
@@ -261,6 +263,47 @@ TEST(AudioMixer, OpenedLaterSoundsTheVoicesAlreadyPlaying) {
   EXPECT_FALSE(quiet->voiceAudible());
   mixer.Open();  // once only
   EXPECT_TRUE(playing->voiceAudible());
+}
+
+// Opened aside: nothing sounds until a Poll after the work is done, then what plays meanwhile
+// does; a clip replaced while the work ran is the newer one, and a mixer may go mid-open.
+TEST(AudioMixer, OpenedAsideSoundsOnceAPollFindsTheWorkDone) {
+  DummyAudio dummyAudio;
+  RecordingLog log;
+  {
+    AudioMixer going(log, AudioMixer::Later{});
+    going.AddClip("tone", Tone(1.0), 44100);
+    going.OpenAside();
+  }  // waits for its work, then closes as usual
+  int reads = 0;
+  const auto reader = [&reads](double seconds) {
+    return [&reads, seconds] {
+      ++reads;
+      return Tone(seconds);
+    };
+  };
+  AudioMixer mixer(log, AudioMixer::Later{});
+  mixer.AddClip("tone", 44100, 44100, reader(1.0));
+  Scene scene{Services{&log}};
+  auto* playing = scene.CreateObject("Music")->AddComponent<MixerAudioSource>(&mixer);
+  playing->clip = {"tone"};
+  scene.Load();
+  playing->Play();
+  mixer.OpenAside();
+  mixer.AddClip("tone", 22050, 44100, reader(0.5));  // while the work may be reading the first
+  EXPECT_FALSE(mixer.open()) << "only a Poll finishes the open";
+  for (int i = 0; i < 5000 && !mixer.open(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mixer.Poll();
+  }
+  if (!mixer.open()) GTEST_SKIP() << "no audio device, not even SDL_AUDIODRIVER=dummy";
+  EXPECT_TRUE(playing->voiceAudible());
+  EXPECT_DOUBLE_EQ(mixer.ClipSeconds("tone"), 0.5);
+  EXPECT_LE(reads, 2);
+  EXPECT_NE(mixer.Chunk("tone"), nullptr);
+  mixer.OpenAside();  // once only
+  mixer.Poll();
+  EXPECT_TRUE(mixer.open());
 }
 
 TEST(MixerAudioSource, AFlurryOfOneShotsReusesItsChannels) {

@@ -238,5 +238,66 @@ TEST(Placement, WorldValuesFollowTheParentsTurnAndScale) {
   EXPECT_NEAR(door->localPosition().y, 2.0f, 1e-5f);
 }
 
+// A world placement read once is remembered: every later change above or at the object, and a
+// new parent, must still show at the next read, bit for bit as a fresh walk gives it.
+TEST(Placement, WorldValuesReadBeforeAChangeFollowIt) {
+  struct Change {
+    const char* what;
+    std::function<void(SceneObject& room, SceneObject& wing, SceneObject& door)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"the room turns", [](SceneObject& r, SceneObject&, SceneObject&) { r.Rotate(30.0f); }},
+      {"the room moves",
+       [](SceneObject& r, SceneObject&, SceneObject&) {
+         r.SetLocalPosition({1, 2, 0});
+       }},
+      {"the wing grows",
+       [](SceneObject&, SceneObject& w, SceneObject&) {
+         w.SetLocalScale({3, 3, 1});
+       }},
+      {"the wing turns to",
+       [](SceneObject&, SceneObject& w, SceneObject&) { w.SetLocalRotation(-45.0f); }},
+      {"the door is placed in the world",
+       [](SceneObject&, SceneObject&, SceneObject& d) {
+         d.SetPosition({5, 5, 0});
+       }},
+      {"the door is turned in the world",
+       [](SceneObject&, SceneObject&, SceneObject& d) { d.SetRotation(10.0f); }},
+      {"the door moves to the room",
+       [](SceneObject& r, SceneObject&, SceneObject& d) { d.SetParent(&r); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Scene scene{Services{}};
+    SceneObject* room = scene.CreateObject("Room");
+    SceneObject* wing = scene.CreateObject("Wing", room);
+    SceneObject* door = scene.CreateObject("Door", wing);
+    room->SetLocalRotation(20.0f);
+    wing->SetLocalPosition({1, 0, 0});
+    wing->SetLocalScale({2, 2, 1});
+    door->SetLocalPosition({0, 1, 0});
+    const Vec3 before = door->position();  // remembered from here on
+    const float turnedBefore = door->rotation();
+    (void)wing->rotation();
+    change.apply(*room, *wing, *door);
+    // The same tree built with the changed local values and read for the first time.
+    Scene fresh{Services{}};
+    SceneObject* freshRoom = fresh.CreateObject("Room");
+    SceneObject* freshWing = fresh.CreateObject("Wing", freshRoom);
+    SceneObject* freshDoor =
+        fresh.CreateObject("Door", door->parent() == room ? freshRoom : freshWing);
+    for (auto [from, to] : {std::pair{room, freshRoom}, {wing, freshWing}, {door, freshDoor}}) {
+      to->SetLocalPosition(from->localPosition());
+      to->SetLocalRotation(from->localRotation());
+      to->SetLocalScale(from->localScale());
+    }
+    EXPECT_FALSE(door->position() == before && door->rotation() == turnedBefore);
+    EXPECT_EQ(door->position(), freshDoor->position());
+    EXPECT_EQ(door->rotation(), freshDoor->rotation());
+    EXPECT_EQ(door->lossyScale(), freshDoor->lossyScale());
+    EXPECT_EQ(wing->rotation(), freshWing->rotation());
+  }
+}
+
 }  // namespace
 }  // namespace rotunda
