@@ -45,11 +45,13 @@ std::string Owner(const Animator& a) {
   return "animator on '" + (a.gameObject() ? a.gameObject()->name() : std::string("?")) + "'";
 }
 
-// Moves to a state at its start; an unknown name logs the fix and keeps the current state.
-void EnterState(Animator& a, std::string_view name, std::string_view why) {
+// Moves to a state at its start; an unknown name logs the fix and keeps the current state. `why`
+// makes the log's words only when they are needed.
+template <class Why>
+void EnterState(Animator& a, std::string_view name, const Why& why) {
   const int index = StateIndex(a, name);
   if (index < 0) {
-    LogError(a, Owner(a) + ": " + std::string(why) + " names state '" + std::string(name) +
+    LogError(a, Owner(a) + ": " + why() + " names state '" + std::string(name) +
                     "', which it does not have (its states: " + StateNames(a) +
                     "); use one of those names or add the state");
     return;
@@ -88,14 +90,30 @@ std::int64_t EndsCrossed(const AnimationClip& clip, float before, float after) {
 }
 
 // Consumes the trigger of the first transition that applies; triggers no transition uses stay set.
+// Called only while a trigger is set: every transition needs one.
 void TakeTransition(Animator& a) {
-  const std::string& current = a.currentState();
+  const std::string& current = a.states[a.stateIndex_].name;
   for (const auto& t : a.transitions) {
     if (!t.from.empty() && t.from != current) continue;
     if (!a.IsTriggerSet(t.trigger)) continue;
     a.ResetTrigger(t.trigger);
-    EnterState(a, t.to, "the transition on trigger '" + t.trigger + "'");
+    EnterState(a, t.to, [&t] { return "the transition on trigger '" + t.trigger + "'"; });
     return;
+  }
+}
+
+// The clip's event once per end crossed (ends > 0), then `next` after a non-looping clip. The event
+// may switch the animator off or move it itself; either ends its update here.
+void ReachEnds(Animator& a, std::int64_t ends, float after) {
+  const int index = a.stateIndex_;
+  for (std::int64_t i = 0; i < ends; ++i) {
+    // A copy: the call may change the animator's states and with them this function.
+    if (auto onEnd = a.states[index].clip.onEnd) onEnd();
+    if (!a.isActiveAndEnabled() || a.stateIndex_ != index || a.stateTime_ != after) return;
+  }
+  const AnimatorState& state = a.states[index];
+  if (!state.clip.loop && !state.next.empty()) {
+    EnterState(a, state.next, [&state] { return "the next of state '" + state.name + "'"; });
   }
 }
 
@@ -115,7 +133,9 @@ bool Animator::IsTriggerSet(std::string_view name) const {
   return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
 }
 
-void Animator::Play(std::string_view state) { EnterState(*this, state, "Play"); }
+void Animator::Play(std::string_view state) {
+  EnterState(*this, state, [] { return std::string("Play"); });
+}
 
 const std::string& Animator::currentState() const {
   static const std::string kNone;
@@ -141,11 +161,17 @@ void Animator::OnEnable() {
 AnimationSystem::AnimationSystem(Scene& scene) : scene_(scene) {}
 
 void AnimationSystem::Update(float frameSeconds) {
-  RefreshTargets();
-  // A stable list: clip events may switch animators on or off while it is walked.
-  frameList_.clear();
-  for (const Target& t : targets_)
-    if (t.animator->isActiveAndEnabled()) frameList_.push_back(t);
+  // A stable list: clip events may switch animators on or off while it is walked. What is active
+  // changes only with the scene's activity version (which counts structure changes too), so most
+  // frames keep the last list.
+  const std::uint64_t activity = scene_.activityVersion();
+  if (!frameListVersion_ || *frameListVersion_ != activity) {
+    RefreshTargets();
+    frameList_.clear();
+    for (const Target& t : targets_)
+      if (t.animator->isActiveAndEnabled()) frameList_.push_back(t);
+    frameListVersion_ = activity;
+  }
   for (const Target& t : frameList_)
     if (t.animator->isActiveAndEnabled()) Advance(t, frameSeconds);
 }
@@ -166,13 +192,14 @@ void AnimationSystem::Advance(const Target& target, float frameSeconds) {
   Animator& a = *target.animator;
   if (!ValidState(a)) return;
 
-  // 1. Triggers set since the last update act now.
-  TakeTransition(a);
+  // 1. Triggers set since the last update act now. Most updates have none, and so no transition.
+  if (!a.triggers_.empty()) TakeTransition(a);
 
   // 2. Advance the state's time.
-  const AnimationClip& clip = a.states[a.stateIndex_].clip;
+  const AnimatorState& playing = a.states[a.stateIndex_];
+  const AnimationClip& clip = playing.clip;
   const float before = a.stateTime_;
-  float after = before + frameSeconds * std::max(a.states[a.stateIndex_].speed, 0.0f);
+  float after = before + frameSeconds * std::max(playing.speed, 0.0f);
   if (clip.length <= 0.0f) after = std::max(after, kPoseShown);
   a.stateTime_ = after;
 
@@ -210,19 +237,9 @@ void AnimationSystem::Advance(const Target& target, float frameSeconds) {
     }
   }
 
-  // 4. The clip's event once per end crossed, then `next` after a non-looping clip. The event may
-  // switch this animator off or move it itself; either ends its update here.
+  // 4. The clip's event once per end crossed, then `next` after a non-looping clip.
   const std::int64_t ends = EndsCrossed(clip, before, after);
-  const int index = a.stateIndex_;
-  for (std::int64_t i = 0; i < ends; ++i) {
-    // A copy: the call may change the animator's states and with them this function.
-    if (auto onEnd = a.states[index].clip.onEnd) onEnd();
-    if (!a.isActiveAndEnabled() || a.stateIndex_ != index || a.stateTime_ != after) return;
-  }
-  const AnimatorState& state = a.states[index];
-  if (ends > 0 && !state.clip.loop && !state.next.empty()) {
-    EnterState(a, state.next, "the next of state '" + state.name + "'");
-  }
+  if (ends > 0) ReachEnds(a, ends, after);
 }
 
 }  // namespace rotunda

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "runtime/animation.h"
@@ -56,7 +57,9 @@ class AnimationSystem {
   bool cached_ = false;
   std::uint64_t cachedVersion_ = 0;  // scene.structureVersion() when targets_ was built
   std::vector<Target> targets_;      // every animator, active or not, in scene order
-  std::vector<Target> frameList_;    // the active ones at the start of this update; reused
+  std::vector<Target> frameList_;    // the active ones at the start of an update; reused
+  // scene.activityVersion() when frameList_ was made; none yet at first
+  std::optional<std::uint64_t> frameListVersion_;
 };
 
 }  // namespace rotunda

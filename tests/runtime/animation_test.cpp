@@ -289,6 +289,90 @@ TEST_F(AnimationTest, SwitchingTheObjectOffAndOnRestartsInTheEntryState) {
   EXPECT_FALSE(animator->IsTriggerSet("MoveBoss"));
 }
 
+TEST(AnimationSystemTest, ChangesBetweenUpdatesReachTheNextUpdate) {
+  // Most updates reuse the last list of active animators and the components they fade; each
+  // change below must be seen at the next update all the same.
+  struct World {
+    Scene scene{Services{}};
+    AnimationSystem system{scene};
+    SceneObject* object = scene.CreateObject("Hit Text");
+    Animator* animator = object->AddComponent<Animator>();
+    Text* text = object->AddComponent<Text>();
+    Animator* second = nullptr;
+    SpriteRenderer* sprite = nullptr;
+  };
+  // A one-second fade in; smoothstep(0.75) = 0.84375.
+  const auto fadeIn = [] {
+    AnimatorState s = State("Fade", 1.0f);
+    s.clip.tracks = {{AnimatedProperty::Alpha, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(World&)> change;  // after a first update of 0.5 s, before one of 0.25 s
+    std::function<void(World&)> expect;
+    bool offAtFirst = false;  // the animator is switched off for the first update
+  };
+  const Case cases[] = {
+      {"an animator switched off is not advanced", [](World& w) { w.animator->SetEnabled(false); },
+       [](World& w) {
+         EXPECT_FLOAT_EQ(w.animator->normalizedTime(), 0.5f);
+         EXPECT_FLOAT_EQ(w.text->color.a, 0.5f);
+       }},
+      {"one switched off for an update and on again restarts",
+       [](World& w) {
+         w.animator->SetEnabled(false);
+         w.system.Update(0.25f);
+         w.animator->SetEnabled(true);
+       },
+       [](World& w) { EXPECT_FLOAT_EQ(w.animator->normalizedTime(), 0.25f); }},
+      {"one off until now plays", [](World& w) { w.animator->SetEnabled(true); },
+       [](World& w) {
+         EXPECT_FLOAT_EQ(w.animator->normalizedTime(), 0.25f);
+         EXPECT_FLOAT_EQ(w.text->color.a, 0.15625f);  // smoothstep(0.25)
+       },
+       /*offAtFirst=*/true},
+      {"its object switched off for an update and on again restarts",
+       [](World& w) {
+         w.object->SetActive(false);
+         w.system.Update(0.25f);
+         w.object->SetActive(true);
+       },
+       [](World& w) { EXPECT_FLOAT_EQ(w.animator->normalizedTime(), 0.25f); }},
+      {"an animator added later plays",
+       [&fadeIn](World& w) {
+         w.second = w.scene.CreateObject("Second")->AddComponent<Animator>();
+         w.second->states = {fadeIn()};
+       },
+       [](World& w) {
+         EXPECT_FLOAT_EQ(w.second->normalizedTime(), 0.25f);
+         EXPECT_FLOAT_EQ(w.animator->normalizedTime(), 0.75f);
+       }},
+      {"a component added later is faded",
+       [](World& w) { w.sprite = w.object->AddComponent<SpriteRenderer>(); },
+       [](World& w) { EXPECT_FLOAT_EQ(w.sprite->color.a, 0.84375f); }},
+      {"a clip swapped plays its own keys at the time reached",
+       [](World& w) {
+         w.animator->states[0].clip.tracks = {
+             {AnimatedProperty::Alpha, {{0.0f, 1.0f}, {1.0f, 0.0f}}}};
+       },
+       [](World& w) { EXPECT_FLOAT_EQ(w.text->color.a, 1.0f - 0.84375f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.animator->states = {fadeIn()};
+    if (c.offAtFirst) w.animator->SetEnabled(false);
+    w.scene.Load();
+    w.system.Update(0.5f);
+    ASSERT_FLOAT_EQ(w.text->color.a, c.offAtFirst ? 1.0f : 0.5f);  // a text starts opaque
+
+    c.change(w);
+    w.system.Update(0.25f);
+    c.expect(w);
+  }
+}
+
 TEST_F(AnimationTest, NextFollowsANonLoopingClipButNotALoopingOne) {
   struct Case {
     const char* name;
