@@ -145,7 +145,7 @@ std::unique_ptr<AudioMixer::Opening> AudioMixer::BeginOpen(const char* soname) {
     log_.Error(
         "audio: a second AudioMixer was made while one is open; it stays silent (make one "
         "mixer per program and give it to every source)");
-    for (auto& [name, clip] : clips_) clip.read = nullptr;
+    KeepLengthsOnly();
     return nullptr;
   }
   auto opening = std::make_unique<Opening>();
@@ -155,7 +155,7 @@ std::unique_ptr<AudioMixer::Opening> AudioMixer::BeginOpen(const char* soname) {
     log_.Warning(std::string("audio: SDL audio did not start (") + SDL_GetError() +
                  "); playing silently. Set SDL_AUDIODRIVER (pulseaudio, pipewire, alsa), or "
                  "SDL_AUDIODRIVER=dummy for headless runs");
-    for (auto& [name, clip] : clips_) clip.read = nullptr;
+    KeepLengthsOnly();
     return nullptr;
   }
   gMixerOpen = true;  // held while the work runs: a second mixer stays silent meanwhile
@@ -223,6 +223,11 @@ void AudioMixer::CloseAbandoned(Opening& opening) {
   opening.mix->CloseAudio();
 }
 
+// A mixer without a device never plays: its clips are not read (BeginOpen took every sample).
+void AudioMixer::KeepLengthsOnly() {
+  for (auto& [name, clip] : clips_) clip.read = nullptr;
+}
+
 // Every way out without a device leaves the mixer silent, with the library unloaded again.
 void AudioMixer::FinishOpen(std::unique_ptr<Opening> opening) {
   for (const auto& [level, line] : opening->lines) log_.Write(level, line);
@@ -231,10 +236,7 @@ void AudioMixer::FinishOpen(std::unique_ptr<Opening> opening) {
   if (!open_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gMixerOpen = false;
-    for (auto& [name, clip] : clips_) {
-      clip.read = nullptr;  // never played: only the lengths are kept
-      clip.samples = {};
-    }
+    KeepLengthsOnly();
     return;
   }
   for (Opening::Job& job : opening->jobs) {

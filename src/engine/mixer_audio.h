@@ -119,6 +119,7 @@ class AudioMixer {
   static void OpenDevice(Opening& opening);
   static void CloseAbandoned(Opening& opening);
   void FinishOpen(std::unique_ptr<Opening> opening);
+  void KeepLengthsOnly();
   void Convert(Clip& clip);  // logs a failure
   static bool ConvertClip(const MixerLibrary& mix, Clip& clip, std::string* failure);
   static void ReadSamples(Clip& clip);

@@ -248,9 +248,9 @@ class Scene {
   SceneObject* FindWithTag(std::string_view tag) const;  // the first active object so tagged
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : Order())
-      if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled()))
-        return t;
+    const auto is = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+    for (Component* c : OfType(typeid(T), is))
+      if (includeInactive || c->isActiveAndEnabled()) return dynamic_cast<T*>(c);
     return nullptr;
   }
   template <class T>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "runtime/drawing.h"
 
@@ -91,16 +90,8 @@ const Canvas* CanvasOf(const SceneObject& object) {
   return nullptr;
 }
 
-const Camera* MainCamera(const Scene& scene) {
-  // The scene keeps its cameras in a list by type: no walk over every component.
-  const auto isCamera = [](Component* c) { return dynamic_cast<Camera*>(c) != nullptr; };
-  for (Component* c : scene.OfType(typeid(Camera), isCamera))
-    if (c->isActiveAndEnabled()) return static_cast<const Camera*>(c);
-  return nullptr;
-}
-
 float CameraDistance(const Scene& scene) {
-  const Camera* camera = MainCamera(scene);
+  const auto* camera = scene.FindObjectOfType<Camera>();
   return camera ? camera->distanceToWorld : Camera{}.distanceToWorld;
 }
 

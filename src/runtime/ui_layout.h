@@ -15,8 +15,6 @@
 
 namespace rotunda {
 
-class Camera;
-
 // The logical canvas: 720 x 1280 pixels, origin bottom-left, y up.
 constexpr Vec2 kCanvasSize{720.0f, 1280.0f};
 
@@ -59,8 +57,6 @@ Vec2 LayoutScale(const SceneObject& widget);
 // The nearest Canvas on the object or an ancestor; null when there is none.
 const Canvas* CanvasOf(const SceneObject& object);
 
-// The active main camera (the first in scene order); null when there is none.
-const Camera* MainCamera(const Scene& scene);
 // The distance to the world of the active main camera; 10 when there is no camera.
 float CameraDistance(const Scene& scene);
 

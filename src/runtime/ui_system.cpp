@@ -203,30 +203,19 @@ void UiSystem::Expand(std::uint32_t index) {
 
 void UiSystem::MakeOrder() {
   order_.version = scene_.activityVersion();
-  order_.camera = MainCamera(scene_);
+  order_.camera = scene_.FindObjectOfType<Camera>();
   order_.cameraDistance = CameraDistance(scene_);
   order_.canvases.clear();
   order_.entries.clear();
   order_.covered = false;
 
-  // As CanvasesInDrawOrder: under the world, then over it, each side by sortingOrder, then scene
-  // order.
-  std::vector<const Trees::Tree*> under;
-  std::vector<const Trees::Tree*> over;
-  for (const Trees::Tree& tree : trees_.trees) {
-    if (!tree.canvas->isActiveAndEnabled()) continue;
-    order_.canvases.push_back({tree.canvas, tree.canvas->planeDistance, tree.canvas->sortingOrder});
-    (tree.canvas->planeDistance >= order_.cameraDistance ? under : over).push_back(&tree);
-  }
-  const auto bySortingOrder = [](const Trees::Tree* a, const Trees::Tree* b) {
-    return a->canvas->sortingOrder < b->canvas->sortingOrder;
-  };
-  std::stable_sort(under.begin(), under.end(), bySortingOrder);
-  std::stable_sort(over.begin(), over.end(), bySortingOrder);
-
-  for (const auto* side : {&under, &over}) {
-    for (const Trees::Tree* tree : *side) {
-      if (!tree->canvas->gameObject()->activeInHierarchy()) continue;
+  const CanvasOrder drawn = CanvasesInDrawOrder(scene_);
+  for (const auto* side : {&drawn.underWorld, &drawn.overWorld}) {
+    for (const Canvas* canvas : *side) {
+      order_.canvases.push_back({canvas, canvas->planeDistance, canvas->sortingOrder});
+      const auto tree = std::find_if(trees_.trees.begin(), trees_.trees.end(),
+                                     [canvas](const Trees::Tree& t) { return t.canvas == canvas; });
+      if (tree == trees_.trees.end() || !canvas->gameObject()->activeInHierarchy()) continue;
       Classify(tree->root);
       CollectWidgets(tree->root);
     }
