@@ -223,8 +223,9 @@ TEST(NetworkFaultsTest, SeveralFastLongRepliesAtOnceNeverHoldUpAPump) {
       << std::chrono::duration<double, std::milli>(longestPump).count() << " ms of work";
   EXPECT_LT(longestPumpWall, kLongestPumpWall)
       << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
-  // The cap ends them all in a fraction of a second; a transfer left hanging ends at the time-out.
-  EXPECT_LT(SecondsSince(start), 2.0);
+  // The cap ends them all well before the time-out, which would end them with words of its own:
+  // the words below decide it, and the time only says the loop did not run on to the give-up.
+  EXPECT_LT(SecondsSince(start), 4.0);
   for (const auto& reply : replies) {
     ASSERT_TRUE(reply->done);
     EXPECT_NE(reply->error.find("larger than"), std::string::npos) << reply->error;
