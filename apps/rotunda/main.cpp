@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
 
   // Headless runs play their sound into SDL's dummy driver; a setting of the user's wins.
   if (o.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+  engineOptions.opensWindow = !o.headless;
 
   std::unique_ptr<rotunda::Engine> engine;
   std::unique_ptr<rotunda::Game> game;

@@ -130,6 +130,7 @@ std::unique_ptr<JsonRemoteSettings> StartRemoteSettings(const ServiceSettings& s
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  if (options_.opensWindow) video_ = std::make_unique<VideoAhead>();
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   // Before anything in the folder is touched, the log file included: a second game here must

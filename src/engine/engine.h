@@ -48,6 +48,7 @@ class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
 class WebRequests;
+class VideoAhead;
 class Window;
 
 // The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and
@@ -96,6 +97,9 @@ struct EngineOptions {
   // frame times); null: a live session. Check it with CheckReplay first; the data directory must
   // hold no preference store and no settings file yet.
   std::shared_ptr<const Replay> playback;
+  // The run will open a window: SDL's video starts before anything else, while the process has
+  // one thread (see VideoAhead).
+  bool opensWindow = false;
 };
 
 struct RunOptions {
@@ -176,6 +180,7 @@ class Engine {
   void StartReplay();  // the session, its header and the decorators, before the scene
 
   EngineOptions options_;
+  std::unique_ptr<VideoAhead> video_;     // before every thread; gone after the window
   std::unique_ptr<DataFolderLock> lock_;  // first made, last gone: the folder is ours meanwhile
   std::unique_ptr<SpdlogLog> log_;
   std::unique_ptr<LayeredSettings> settings_;

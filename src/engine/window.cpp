@@ -68,6 +68,12 @@ RendererEnvironment ReadRendererEnvironment() {
   return environment;
 }
 
+VideoAhead::VideoAhead() : started_(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
+
+VideoAhead::~VideoAhead() {
+  if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
 std::unique_ptr<Window> Window::Open(std::string_view title, Log& log, std::string* error) {
   const auto fail = [&](const std::string& why) {
     if (error) *error = "window: " + why + " (" + SDL_GetError() + ")";

@@ -36,6 +36,22 @@ struct RendererEnvironment {
 RendererKind ChooseRenderer(const RendererEnvironment& environment);
 RendererEnvironment ReadRendererEnvironment();  // from this process and machine
 
+// SDL's video, started before the process has a second thread and held until this goes. As the
+// video starts, X11 reads its locale's compose table, thousands of lines a character at a time
+// through stdio, and stdio locks each of those reads once another thread exists: started after the
+// store's writer, the window opened some 12 ms later. A failure here is left to Window::Open, which
+// starts the video again and says why it cannot.
+class VideoAhead {
+ public:
+  VideoAhead();
+  ~VideoAhead();
+  VideoAhead(const VideoAhead&) = delete;
+  VideoAhead& operator=(const VideoAhead&) = delete;
+
+ private:
+  bool started_ = false;
+};
+
 class Window {
  public:
   // Starts SDL's video and opens the window; null, with the reason in *error, when it cannot.

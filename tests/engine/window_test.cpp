@@ -213,6 +213,23 @@ TEST_F(WindowTest, AScreenshotOfTheWindowHasTheWindowsPixels) {
   std::filesystem::remove(file);
 }
 
+// The game starts the video before its first thread and opens the window later: the window must
+// leave the video as it found it, and the video must end with the last of the two.
+TEST(VideoAhead, HoldsTheVideoAcrossTheWindowAndEndsItWhenItGoes) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  auto ahead = std::make_unique<VideoAhead>();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  RecordingLog log;
+  std::string error;
+  auto window = Window::Open("Rotunda test", log, &error);
+  ASSERT_TRUE(window) << error;
+  window.reset();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the window took the video with it";
+  ahead.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 // Without a GPU a GL is Mesa's software one, 65 MB heavier than SDL's software renderer for the
 // same frames; a driver the user names is always the one asked for.
 TEST(ChooseRenderer, TakesTheSoftwareRendererWhenNamedOrWhenThereIsNoGpu) {
