@@ -47,8 +47,8 @@ class SeededRandom;
 class SpdlogLog;
 class SqlitePreferences;
 class UiSystem;
-class WebRequests;
 class VideoAhead;
+class WebRequests;
 class Window;
 
 // The backends that differ by target: libcurl and the Linux desktop, or the browser's fetch and

@@ -225,7 +225,7 @@ TEST(NetworkFaultsTest, SeveralFastLongRepliesAtOnceNeverHoldUpAPump) {
       << std::chrono::duration<double, std::milli>(longestPumpWall).count() << " ms";
   // The cap ends them all well before the time-out, which would end them with words of its own:
   // the words below decide it, and the time only says the loop did not run on to the give-up.
-  EXPECT_LT(SecondsSince(start), 4.0);
+  EXPECT_LT(SecondsSince(start), web.options().timeoutSeconds);
   for (const auto& reply : replies) {
     ASSERT_TRUE(reply->done);
     EXPECT_NE(reply->error.find("larger than"), std::string::npos) << reply->error;
